@@ -26,9 +26,10 @@ enum { B_SYSTEM_TIMEBASE = 0 };
 
 extern "C" {
 
-// Semaphores. Ids are never reused while the process runs. An acquire takes
-// `count` units at once; waiters are served in the order they came. Deleting
-// a semaphore wakes every waiter with B_BAD_SEM_ID.
+// Semaphores. Ids count up, so a deleted semaphore's id does not soon come
+// back as another semaphore's. An acquire takes `count` units at once;
+// waiters are served in the order they came. Deleting a semaphore wakes
+// every waiter with B_BAD_SEM_ID.
 sem_id create_sem(int32 count, const char* name);
 status_t delete_sem(sem_id id);
 status_t acquire_sem(sem_id id);

@@ -8,7 +8,8 @@
 
 #include <SupportDefs.h>
 
-class PortDevice {
+class PortDevice
+{
 public:
 	virtual ~PortDevice() = default;
 

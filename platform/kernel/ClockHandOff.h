@@ -1,0 +1,33 @@
+// Internal to the kernel kit: a pin on the process clock for the length of
+// one call, so that a clock being replaced or destroyed is never used after
+// it is gone, and a timer wait can tell that the clock has been replaced.
+#ifndef _CLOCK_HAND_OFF_H
+#define _CLOCK_HAND_OFF_H
+
+#include <Clock.h>
+
+struct ClockHandOff
+{
+	ClockHandOff();
+	~ClockHandOff();
+	ClockHandOff(const ClockHandOff&) = delete;
+	ClockHandOff& operator=(const ClockHandOff&) = delete;
+
+	// True once another clock has been installed since this pin was taken.
+	bool Replaced() const;
+
+	// What set_process_clock() does.
+	static Clock* Install(Clock* clock);
+	// For a clock being destroyed: puts the real clock in its place if it is
+	// installed, then waits until no pin on it is left.
+	static void Uninstall(Clock* clock);
+	static void WaitUntilUnpinned(Clock* clock);
+
+	Clock* clock;
+	uint64 generation;
+};
+
+// Adds without wrapping past B_INFINITE_TIMEOUT or below its negative.
+bigtime_t saturating_add(bigtime_t a, bigtime_t b);
+
+#endif // _CLOCK_HAND_OFF_H
