@@ -1,0 +1,69 @@
+// Cost of the drivers' work per display refresh, on simulated chips that
+// answer at once.
+#include <memory>
+
+#include <PortBus.h>
+#include <SimulatedChip.h>
+#include <benchmark/benchmark.h>
+
+#include <SensorIT8705F.h>
+#include <SensorLM78.h>
+#include <SensorLM87.h>
+#include <SensorW83697HF.h>
+#include <SensorW83781D.h>
+#include <SensorW83782D.h>
+
+namespace {
+
+// Installs a chip for the benchmark's life and restores the previous device.
+class InstalledChip
+{
+public:
+	explicit InstalledChip(ChipModel model)
+	    : mPrevious(install_port_device(std::make_shared<SimulatedChip>(model)))
+	{
+	}
+	~InstalledChip() { install_port_device(mPrevious); }
+
+private:
+	std::shared_ptr<PortDevice> mPrevious;
+};
+
+template <typename Driver> void BM_Update(benchmark::State& state, ChipModel model)
+{
+	InstalledChip chip(model);
+	Driver driver;
+	for (auto _ : state) {
+		driver.Update();
+		benchmark::DoNotOptimize(driver.Temperature(0));
+	}
+}
+
+BENCHMARK_CAPTURE(BM_Update<SensorW83781D>, W83781D, ChipModel::W83781D);
+BENCHMARK_CAPTURE(BM_Update<SensorW83782D>, W83782D, ChipModel::W83782D);
+BENCHMARK_CAPTURE(BM_Update<SensorW83697HF>, W83697HF, ChipModel::W83697HF);
+BENCHMARK_CAPTURE(BM_Update<SensorLM78>, LM78, ChipModel::LM78);
+BENCHMARK_CAPTURE(BM_Update<SensorLM87>, LM87, ChipModel::LM87);
+BENCHMARK_CAPTURE(BM_Update<SensorIT8705F>, IT8705F, ChipModel::IT8705F);
+
+// Exposes the register layer, which only drivers may call.
+class RegisterReader : public SensorLM78
+{
+public:
+	using Sensor::ISA_SensorPort_read;
+};
+
+void BM_RegisterRead(benchmark::State& state)
+{
+	InstalledChip chip(ChipModel::LM78);
+	RegisterReader reader;
+	reader.SetBusArbitration(state.range(0) != 0);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(reader.ISA_SensorPort_read(0x27));
+}
+
+BENCHMARK(BM_RegisterRead)->ArgName("arbitration")->Arg(0)->Arg(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
