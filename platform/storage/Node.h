@@ -36,6 +36,8 @@ protected:
 	// directory is refused with B_IS_A_DIRECTORY when rejectDirectory is set.
 	status_t _Open(const char* realPath, int openFlags, bool rejectDirectory);
 	int _Descriptor() const;
+	// Closes the node and keeps status as the reason; returns it.
+	status_t _Fail(status_t status);
 
 private:
 	void _Close();
