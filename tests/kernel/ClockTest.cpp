@@ -81,31 +81,22 @@ TEST_F(VirtualClockTest, TimeNeverGoesBack)
 	EXPECT_EQ(system_time(), 1002000);
 }
 
+// What Result() gives for a thread that has not finished.
+constexpr status_t kStillWaiting = 1;
+// Only a broken wake-up ever waits this long.
+constexpr std::chrono::seconds kPatience(10);
+
 // A thread in a timer wait on the process clock for one deadline, which
-// ends when the clock reaches it or when `Wake` sets its flag.
+// ends when the clock reaches it or when Wake() sets its flag.
 class TimerThread
 {
 public:
-	explicit TimerThread(bigtime_t deadline)
-	    : mThread([this, deadline] {
-		      std::unique_lock lock(mLock);
-		      while (!mWoken) {
-			      if (process_clock_wait_until(mCondition, lock, deadline) == B_TIMED_OUT) {
-				      mResult = B_TIMED_OUT;
-				      return;
-			      }
-		      }
-		      mResult = B_OK;
-	      })
-	{
-	}
+	explicit TimerThread(bigtime_t deadline) : mThread([this, deadline] { _Run(deadline); }) {}
 
 	~TimerThread()
 	{
-		if (mThread.joinable()) {
-			Wake();
-			mThread.join();
-		}
+		Wake();
+		mThread.join();
 	}
 
 	void Wake()
@@ -115,17 +106,30 @@ public:
 		mCondition.notify_all();
 	}
 
-	status_t Join()
+	status_t Result()
 	{
-		mThread.join();
+		std::unique_lock lock(mLock);
+		if (!mDone.wait_for(lock, kPatience, [this] { return mResult != kStillWaiting; }))
+			return kStillWaiting;
 		return mResult;
 	}
 
 private:
+	void _Run(bigtime_t deadline)
+	{
+		std::unique_lock lock(mLock);
+		status_t result = B_OK;
+		while (!mWoken && result == B_OK)
+			result = process_clock_wait_until(mCondition, lock, deadline);
+		mResult = result;
+		mDone.notify_all();
+	}
+
 	std::mutex mLock;
 	std::condition_variable mCondition;
+	std::condition_variable mDone;
 	bool mWoken = false;
-	status_t mResult = B_ERROR;
+	status_t mResult = kStillWaiting;
 	std::thread mThread;
 };
 
@@ -136,11 +140,11 @@ TEST_F(VirtualClockTest, AdvanceWakesOnlyTheWaitersThatAreDue)
 	ASSERT_TRUE(clock().WaitForTimerWaiters(2));
 
 	clock().AdvanceTo(1000100);
-	EXPECT_EQ(early.Join(), B_TIMED_OUT);
+	EXPECT_EQ(early.Result(), B_TIMED_OUT);
 	EXPECT_EQ(clock().CountTimerWaiters(), 1);
 
 	clock().Advance(200);
-	EXPECT_EQ(late.Join(), B_TIMED_OUT);
+	EXPECT_EQ(late.Result(), B_TIMED_OUT);
 	EXPECT_EQ(clock().CountTimerWaiters(), 0);
 }
 
@@ -149,7 +153,7 @@ TEST_F(VirtualClockTest, SnoozeInOneThreadFiresAnotherThreadsTimer)
 	TimerThread timer(1000700);
 	ASSERT_TRUE(clock().WaitForTimerWaiters(1));
 	snooze(700);
-	EXPECT_EQ(timer.Join(), B_TIMED_OUT);
+	EXPECT_EQ(timer.Result(), B_TIMED_OUT);
 }
 
 TEST_F(VirtualClockTest, ANotifiedWaiterReturnsBeforeItsDeadline)
@@ -157,7 +161,7 @@ TEST_F(VirtualClockTest, ANotifiedWaiterReturnsBeforeItsDeadline)
 	TimerThread timer(1005000);
 	ASSERT_TRUE(clock().WaitForTimerWaiters(1));
 	timer.Wake();
-	EXPECT_EQ(timer.Join(), B_OK);
+	EXPECT_EQ(timer.Result(), B_OK);
 	EXPECT_EQ(system_time(), 1000000);
 }
 
@@ -181,7 +185,7 @@ TEST(ClockHandOffTest, MovesTimerWaitersToTheNewClock)
 		ASSERT_TRUE(second->WaitForTimerWaiters(1));
 		EXPECT_EQ(first->CountTimerWaiters(), 0);
 		second->Advance(400);
-		EXPECT_EQ(timer.Join(), B_TIMED_OUT);
+		EXPECT_EQ(timer.Result(), B_TIMED_OUT);
 	}
 	EXPECT_EQ(first->Now(), 1000000);
 }
@@ -197,7 +201,7 @@ TEST(ClockHandOffTest, ReleasesTimerWaitersWhenTheVirtualClockGoes)
 		timer.emplace(1000400);
 		ASSERT_TRUE(clock->WaitForTimerWaiters(1));
 	}
-	EXPECT_EQ(timer->Join(), B_TIMED_OUT);
+	EXPECT_EQ(timer->Result(), B_TIMED_OUT);
 	EXPECT_EQ(process_clock(), real);
 }
 

@@ -1,5 +1,6 @@
 #include <OS.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -7,6 +8,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// What Outcome() gives for a thread that has not finished; no call returns it.
+constexpr status_t kStillWaiting = 1;
+// Only a broken wake-up ever waits this long.
+constexpr std::chrono::seconds kPatience(10);
 
 class SemaphoreTest : public ClockFixture
 {
@@ -16,7 +22,8 @@ protected:
 	{
 		for (sem_id sem : mSems)
 			delete_sem(sem);
-		JoinThreads();
+		for (std::thread& thread : mThreads)
+			thread.join();
 	}
 
 	sem_id NewSem(int32 count)
@@ -27,18 +34,21 @@ protected:
 		return sem;
 	}
 
-	// Runs an acquire in a thread of its own; its result lands in `status`.
-	void AcquireInThread(sem_id sem, int32 count, uint32 flags, bigtime_t timeout, status_t& status)
+	// Runs an acquire in a thread of its own.
+	std::future<status_t> AcquireInThread(sem_id sem, int32 count, uint32 flags, bigtime_t timeout)
 	{
-		mThreads.emplace_back(
-		    [=, &status] { status = acquire_sem_etc(sem, count, flags, timeout); });
+		std::packaged_task<status_t()> acquire(
+		    [=] { return acquire_sem_etc(sem, count, flags, timeout); });
+		std::future<status_t> result = acquire.get_future();
+		mThreads.emplace_back(std::move(acquire));
+		return result;
 	}
 
-	void JoinThreads()
+	static status_t Outcome(std::future<status_t>& result)
 	{
-		for (std::thread& thread : mThreads)
-			thread.join();
-		mThreads.clear();
+		if (result.wait_for(kPatience) != std::future_status::ready)
+			return kStillWaiting;
+		return result.get();
 	}
 
 	int32 Count(sem_id sem)
@@ -105,29 +115,25 @@ TEST_F(SemaphoreTest, CountsUnitsAndNeverBlocksWithoutTimeout)
 TEST_F(SemaphoreTest, ReleaseWakesAWaiter)
 {
 	const sem_id sem = NewSem(0);
-	status_t status = B_ERROR;
-	AcquireInThread(sem, 1, 0, 0, status);
+	std::future<status_t> waiter = AcquireInThread(sem, 1, 0, 0);
 	ASSERT_TRUE(clock().WaitForTimerWaiters(1));
 	EXPECT_EQ(Count(sem), -1);
 
 	EXPECT_EQ(release_sem(sem), B_OK);
-	JoinThreads();
-	EXPECT_EQ(status, B_OK);
+	EXPECT_EQ(Outcome(waiter), B_OK);
 	EXPECT_EQ(Count(sem), 0);
 }
 
 TEST_F(SemaphoreTest, TimesOutWhenTheClockReachesTheTimeout)
 {
 	const sem_id sem = NewSem(0);
-	status_t status = B_ERROR;
-	AcquireInThread(sem, 1, B_RELATIVE_TIMEOUT, 1000, status);
+	std::future<status_t> waiter = AcquireInThread(sem, 1, B_RELATIVE_TIMEOUT, 1000);
 	ASSERT_TRUE(clock().WaitForTimerWaiters(1));
 
 	clock().Advance(999);
 	EXPECT_EQ(clock().CountTimerWaiters(), 1);
 	clock().Advance(1);
-	JoinThreads();
-	EXPECT_EQ(status, B_TIMED_OUT);
+	EXPECT_EQ(Outcome(waiter), B_TIMED_OUT);
 	EXPECT_EQ(system_time(), 1001000);
 	// The waiter it gave up is gone from the count.
 	EXPECT_EQ(Count(sem), 0);
@@ -138,39 +144,32 @@ TEST_F(SemaphoreTest, TimesOutWhenTheClockReachesTheTimeout)
 TEST_F(SemaphoreTest, ServesWaitersInArrivalOrder)
 {
 	const sem_id sem = NewSem(1);
-	status_t big = B_ERROR;
-	status_t small = B_ERROR;
-	AcquireInThread(sem, 2, B_RELATIVE_TIMEOUT, 1000, big);
+	std::future<status_t> big = AcquireInThread(sem, 2, B_RELATIVE_TIMEOUT, 1000);
 	ASSERT_TRUE(clock().WaitForTimerWaiters(1));
 	// One unit is free, but the waiter for two came first.
-	AcquireInThread(sem, 1, 0, 0, small);
+	std::future<status_t> small = AcquireInThread(sem, 1, 0, 0);
 	ASSERT_TRUE(clock().WaitForTimerWaiters(2));
 	EXPECT_EQ(Count(sem), -2);
 
 	// When the first gives up, the one behind it gets the free unit.
 	clock().Advance(1000);
-	JoinThreads();
-	EXPECT_EQ(big, B_TIMED_OUT);
-	EXPECT_EQ(small, B_OK);
+	EXPECT_EQ(Outcome(big), B_TIMED_OUT);
+	EXPECT_EQ(Outcome(small), B_OK);
 	EXPECT_EQ(Count(sem), 0);
 }
 
 TEST_F(SemaphoreTest, DeleteWakesEveryWaiterWithBadSemId)
 {
 	const sem_id sem = NewSem(0);
-	status_t forever = B_ERROR;
-	status_t timed = B_ERROR;
-	status_t many = B_ERROR;
-	AcquireInThread(sem, 1, 0, 0, forever);
-	AcquireInThread(sem, 1, B_RELATIVE_TIMEOUT, 5000000, timed);
-	AcquireInThread(sem, 3, 0, 0, many);
+	std::future<status_t> forever = AcquireInThread(sem, 1, 0, 0);
+	std::future<status_t> timed = AcquireInThread(sem, 1, B_RELATIVE_TIMEOUT, 5000000);
+	std::future<status_t> many = AcquireInThread(sem, 3, 0, 0);
 	ASSERT_TRUE(clock().WaitForTimerWaiters(3));
 
 	EXPECT_EQ(delete_sem(sem), B_OK);
-	JoinThreads();
-	EXPECT_EQ(forever, B_BAD_SEM_ID);
-	EXPECT_EQ(timed, B_BAD_SEM_ID);
-	EXPECT_EQ(many, B_BAD_SEM_ID);
+	EXPECT_EQ(Outcome(forever), B_BAD_SEM_ID);
+	EXPECT_EQ(Outcome(timed), B_BAD_SEM_ID);
+	EXPECT_EQ(Outcome(many), B_BAD_SEM_ID);
 	EXPECT_EQ(system_time(), 1000000);
 }
 
