@@ -35,9 +35,11 @@
 // Hand-off. set_process_clock() may be called while other threads use the
 // clock: calls in progress finish on the old clock, threads in a timer wait
 // on it are woken (their wait returns B_OK, so they carry on with the new
-// clock), and later calls use the new one. A clock that is destroyed first
-// waits for every thread still inside one of its calls, so a test may delete
-// its virtual clock right after restoring the real one. A deadline keeps its
+// clock), and later calls use the new one; a snooze already sleeping on the
+// real clock sleeps to its end. A clock being destroyed puts the real clock
+// back if it is still installed, then waits for every thread still inside
+// one of its calls, so a test may delete its virtual clock right after
+// restoring the real one. A deadline keeps its
 // value across a hand-off: a waiter from a virtual clock times out at once on
 // the real clock, whose time is far beyond; install a virtual clock before
 // starting threads that wait on it.
@@ -160,7 +162,9 @@ public:
 
 	// Blocks until at least `count` threads are in a timer wait on this clock,
 	// so a test knows its threads are blocked before it advances the time or
-	// wakes them. Gives up after `limit` of real time and returns false then.
+	// wakes them. A thread counts from the moment it blocks until the clock
+	// wakes it or its wait returns. Gives up after `limit` of real time (only
+	// a broken test gets that far) and returns false then.
 	bool WaitForTimerWaiters(int32 count,
 	                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
