@@ -26,7 +26,7 @@ namespace {
 
 // Bounds the walk of a mount point: a ref from another process that names an
 // unusual place costs at most this many directory reads before giving up.
-constexpr size_t kMaxWalkedDirectories = 20000;
+constexpr size_t kMaxWalkedDirectories = 2000;
 
 using DirectoryKey = std::pair<int32, int64>;
 
@@ -118,11 +118,12 @@ bool walk_for(int32 device, int64 node, const std::vector<std::string>& starts, 
 			if (child->d_type != DT_DIR && child->d_type != DT_UNKNOWN)
 				continue;
 			std::string childPath = join_path(directory, name);
-			int32 childDevice;
-			int64 childNode;
-			if (!stat_identity(childPath, &childDevice, &childNode) || childDevice != device)
+			// Links are not followed: one pointing upwards would make a cycle.
+			struct stat info;
+			if (lstat(childPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+			    static_cast<int32>(info.st_dev) != device)
 				continue;
-			if (childNode == node) {
+			if (static_cast<int64>(info.st_ino) == node) {
 				closedir(handle);
 				*path = childPath;
 				return true;

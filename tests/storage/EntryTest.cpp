@@ -73,6 +73,36 @@ TEST_F(EntryTest, ForeignRefsAreFoundInLikelyPlaces)
 	EXPECT_STREQ(path.Path(), (home + "/item").c_str());
 }
 
+TEST_F(EntryTest, ForeignRefsElsewhereAreFoundByWalkingTheirMount)
+{
+	std::string hidden = mTemp / "hidden";
+	std::filesystem::create_directory(hidden);
+	std::string home = mTemp / "home";
+	std::filesystem::create_directory(home);
+	ScopedEnvironment homeVariable("HOME", home.c_str());
+	char realHidden[PATH_MAX];
+	ASSERT_NE(realpath(hidden.c_str(), realHidden), nullptr);
+
+	entry_ref ref = ForeignRef(hidden, "item");
+	BPath path(&ref);
+	ASSERT_EQ(path.InitCheck(), B_OK);
+	EXPECT_STREQ(path.Path(), (std::string(realHidden) + "/item").c_str());
+}
+
+TEST_F(EntryTest, RefsOfVanishedDirectoriesDoNotResolve)
+{
+	std::string gone = mTemp / "gone";
+	std::filesystem::create_directory(gone);
+	entry_ref ref;
+	ASSERT_EQ(get_ref_for_path((gone + "/item").c_str(), &ref), B_OK);
+	// Another directory keeps the inode from being reused while the ref is looked up.
+	std::filesystem::create_directory(mTemp / "keeper");
+	std::filesystem::remove(gone);
+
+	EXPECT_EQ(BPath(&ref).InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BFile(&ref, B_READ_ONLY).InitCheck(), B_ENTRY_NOT_FOUND);
+}
+
 TEST_F(EntryTest, AMovedDirectoryIsNotMistakenForItsSuccessor)
 {
 	std::string old = mTemp / "old";
