@@ -15,9 +15,9 @@
 namespace {
 
 const char* const kSettingsFileName = "Calidra";
-// Written first and renamed over the settings file, so an interrupted save
-// leaves the previous settings whole.
-const char* const kPendingFileName = "Calidra.tmp";
+// The new settings are written beside the file under this suffix and then
+// renamed over it, so an interrupted save leaves the previous settings whole.
+const char* const kPendingSuffix = ".tmp";
 const char* const kWriteErrorLine = "Calidra::~Prefs(): Error writing settings.";
 
 // The Deskbar's B_DESKBAR_RIGHT_TOP.
@@ -335,10 +335,16 @@ void Prefs::_Load()
 void Prefs::_Save() const
 {
 	BPath path;
-	BPath pendingPath;
-	if (!settings_path(kSettingsFileName, &path) || !settings_path(kPendingFileName, &pendingPath))
+	if (!settings_path(kSettingsFileName, &path))
 		return;
-	BFile file(pendingPath.Path(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+	// A settings file that is a link (kept with the user's other dotfiles, say)
+	// stays one: the new file replaces what the link points to.
+	BPath targetPath;
+	if (BEntry(path.Path(), true).GetPath(&targetPath) != B_OK)
+		return;
+	BString pendingPath(targetPath.Path());
+	pendingPath += kPendingSuffix;
+	BFile file(pendingPath.String(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
 	if (file.InitCheck() != B_OK)
 		return;
 
@@ -375,9 +381,9 @@ void Prefs::_Save() const
 		status = file.Sync();
 	file.Unset();
 
-	BEntry pending(pendingPath.Path());
+	BEntry pending(pendingPath.String());
 	if (status == B_OK)
-		status = pending.Rename(kSettingsFileName, true);
+		status = pending.Rename(targetPath.Leaf(), true);
 	if (status != B_OK) {
 		puts(kWriteErrorLine);
 		pending.Remove();

@@ -79,7 +79,7 @@ private:
 		}
 		if (!mini)
 			return _Get(count);
-		uint8_t small;
+		uint8_t small = 0;
 		bool ok = _Get(&small);
 		*count = small;
 		return ok;
@@ -89,7 +89,7 @@ private:
 	{
 		if (!mini)
 			return _Get(size) && *size >= 0;
-		uint8_t small;
+		uint8_t small = 0;
 		bool ok = _Get(&small);
 		*size = small;
 		return ok;

@@ -169,12 +169,14 @@ TEST_F(PrefsTest, FirstStartUsesDefaultsAndCreatesTheCompleteFile)
 	};
 	for (const auto& [name, bytes] : values) {
 		SCOPED_TRACE(name);
-		if (const FlatField* field = SavedField(saved, name))
+		if (const FlatField* field = SavedField(saved, name)) {
 			EXPECT_EQ(field->data, bytes);
+		}
 	}
 	// Strings carry their length and NUL, padded to eight bytes.
-	if (const FlatField* labels = SavedField(saved, "TemperatureLabel"))
+	if (const FlatField* labels = SavedField(saved, "TemperatureLabel")) {
 		EXPECT_EQ(labels->data.substr(0, 16), std::string("\x08\0\0\0Temp. 1\0\0\0\0\0", 16));
+	}
 }
 
 TEST_F(PrefsTest, EverySettingSurvivesASaveAndALoad)
@@ -485,6 +487,27 @@ TEST_F(PrefsTest, ASaveThatFailsMidwayLeavesTheOldSettingsWhole)
 
 	Prefs reloaded;
 	EXPECT_EQ(reloaded.sensorType, 5);
+}
+
+TEST_F(PrefsTest, ALinkedSettingsFileStaysALink)
+{
+	std::filesystem::create_directory(mTemp / "dotfiles");
+	std::string target = mTemp / "dotfiles/calidra-settings";
+	std::filesystem::create_symlink(target, SettingsFile());
+	{
+		BMessage settings(0);
+		settings.AddInt32("SensorType", 4);
+		write_whole_file(target, flatten(settings));
+	}
+	{
+		Prefs prefs;
+		EXPECT_EQ(prefs.sensorType, 4);
+		prefs.sensorType = 1;
+	}
+	EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile()));
+	ExpectCompleteLayout();
+	Prefs reloaded;
+	EXPECT_EQ(reloaded.sensorType, 1);
 }
 
 TEST_F(PrefsTest, AMissingSettingsDirectoryIsNotCreated)
