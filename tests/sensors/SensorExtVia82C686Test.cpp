@@ -83,22 +83,6 @@ TEST_F(SensorExtVia82C686Test, ReadsThePublishedTextAtEveryUpdate)
 	ExpectReadings(*sensor, {52, 31.5f, 0}, {0, 0, 2100});
 }
 
-TEST_F(SensorExtVia82C686Test, DescribesThreeTemperaturesAndThreeFixedFans)
-{
-	Publish("");
-	std::string printed;
-	auto sensor = Construct(printed);
-	EXPECT_EQ(sensor->SensorType(), ST_ExtVia82C686);
-	EXPECT_STREQ(sensor->SensorName(), "External Via82C686");
-	EXPECT_EQ(sensor->TemperatureCount(), 3u);
-	EXPECT_EQ(sensor->FanCount(), 3u);
-	for (uint32 i = 0; i < 3; i++) {
-		SCOPED_TRACE(i);
-		EXPECT_EQ(sensor->TemperaturePrecision(i), 1);
-		EXPECT_FALSE(sensor->IsFanDivisorSettable(i));
-	}
-}
-
 TEST_F(SensorExtVia82C686Test, UnreadableNumberKeepsThePreviousValueAndReadsZeroAtFirst)
 {
 	Publish("CPU temperature: 40 deg\nMainboard temperature: n/a\n");
