@@ -267,3 +267,18 @@ const FontGlyph& FontCache::_Glyph(const FontFace* constFace, float size, uint32
 }
 
 } // namespace BPrivate
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALIDRA_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(CALIDRA_LEAK_CHECKED)
+// fontconfig loses a block or two while parsing its XML configuration; that is
+// its own, once per process, and would otherwise fail every leak-checked run
+// that draws text.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libfontconfig.so\n";
+}
+#endif

@@ -1,0 +1,565 @@
+#include "Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Bitmap.h"
+#include "FontCache.h"
+
+namespace {
+
+// Byte offsets of the channels within a 32-bit pixel.
+constexpr int32 kBlue = 0;
+constexpr int32 kGreen = 1;
+constexpr int32 kRed = 2;
+constexpr int32 kAlpha = 3;
+constexpr int32 kBytesPerPixel = 4;
+
+constexpr uint8 kOpaque = 255;
+constexpr int32 kFullAlpha16 = 255 * 255;
+// Coordinates are clamped well inside int32 so offsets can never overflow.
+constexpr double kCoordinateLimit = 1 << 24;
+// Modes without a blending rule of their own treat a glyph pixel as painted
+// from half coverage on.
+constexpr uint8 kTextThreshold = 128;
+constexpr float kMaxPenSize = 1024;
+
+constexpr uint8 kTransparentMagic[kBytesPerPixel] = {0x77, 0x74, 0x77, 0x00};
+
+int32 ToPixel(double coordinate)
+{
+	return static_cast<int32>(
+	    std::floor(std::clamp(coordinate, -kCoordinateLimit, kCoordinateLimit)));
+}
+
+bool IsNumber(float value)
+{
+	return !std::isnan(value);
+}
+
+void Store(uint8* pixel, rgb_color color)
+{
+	pixel[kBlue] = color.blue;
+	pixel[kGreen] = color.green;
+	pixel[kRed] = color.red;
+	pixel[kAlpha] = color.alpha;
+}
+
+void StoreOpaque(uint8* pixel, rgb_color color)
+{
+	color.alpha = kOpaque;
+	Store(pixel, color);
+}
+
+rgb_color Load(const uint8* pixel)
+{
+	return {pixel[kRed], pixel[kGreen], pixel[kBlue], pixel[kAlpha]};
+}
+
+bool PatternBitIsHigh(const pattern& fill, int32 x, int32 y)
+{
+	return (fill.data[y & 7] & (0x80 >> (x & 7))) != 0;
+}
+
+// Per channel: d + (s - d) * a / 256, truncating. Never negative, since
+// d * 256 - (d - s) * a >= d * (256 - a) >= 0.
+uint8 Mix(int32 source, int32 dest, int32 alpha)
+{
+	return static_cast<uint8>(((source - dest) * alpha + (dest << 8)) >> 8);
+}
+
+// Non-premultiplied "source over destination" where the destination alpha
+// counts too; alpha is 0 ... 254.
+void CompositeBlend(uint8* d, rgb_color s, int32 alpha)
+{
+	const int32 destAlpha = d[kAlpha];
+	if (destAlpha == 255) {
+		d[kBlue] = Mix(s.blue, d[kBlue], alpha);
+		d[kGreen] = Mix(s.green, d[kGreen], alpha);
+		d[kRed] = Mix(s.red, d[kRed], alpha);
+	} else if (destAlpha == 0) {
+		s.alpha = static_cast<uint8>(alpha);
+		Store(d, s);
+	} else {
+		const int32 rest = 255 - alpha;
+		const int32 total = kFullAlpha16 - rest * (255 - destAlpha);
+		const int32 destWeight = destAlpha * rest;
+		const int32 sourceWeight = 255 * alpha;
+		d[kBlue] = static_cast<uint8>((d[kBlue] * destWeight + s.blue * sourceWeight) / total);
+		d[kGreen] = static_cast<uint8>((d[kGreen] * destWeight + s.green * sourceWeight) / total);
+		d[kRed] = static_cast<uint8>((d[kRed] * destWeight + s.red * sourceWeight) / total);
+		d[kAlpha] = static_cast<uint8>(total / 255);
+	}
+}
+
+// Composite of a source pixel whose weight is alpha16 = alpha × coverage.
+void CompositeSource(uint8* d, rgb_color s, int32 alpha16)
+{
+	if (alpha16 == 0)
+		return;
+	if (alpha16 == kFullAlpha16)
+		StoreOpaque(d, s);
+	else
+		CompositeBlend(d, s, alpha16 / 255);
+}
+
+// Fills blend even at alpha 0, so a transparent destination takes the
+// colour's components with alpha 0.
+void CompositeFill(uint8* d, rgb_color s, int32 alpha)
+{
+	if (alpha == 255)
+		StoreOpaque(d, s);
+	else
+		CompositeBlend(d, s, alpha);
+}
+
+// Colour laid over the destination by its weight; the destination keeps its
+// alpha unless the source is opaque and replaces the pixel whole.
+void OverlaySource(uint8* d, rgb_color s, int32 alpha)
+{
+	if (alpha == 255) {
+		Store(d, s);
+		return;
+	}
+	d[kBlue] = Mix(s.blue, d[kBlue], alpha);
+	d[kGreen] = Mix(s.green, d[kGreen], alpha);
+	d[kRed] = Mix(s.red, d[kRed], alpha);
+}
+
+uint8 OverlayFillChannel(int32 source, int32 dest, int32 alpha)
+{
+	return static_cast<uint8>(((source * alpha) >> 8) + ((dest * (255 - alpha)) >> 8));
+}
+
+void OverlayFill(uint8* d, rgb_color s, int32 alpha)
+{
+	if (alpha == 0)
+		return;
+	if (alpha == 255) {
+		Store(d, s);
+		return;
+	}
+	d[kBlue] = OverlayFillChannel(s.blue, d[kBlue], alpha);
+	d[kGreen] = OverlayFillChannel(s.green, d[kGreen], alpha);
+	d[kRed] = OverlayFillChannel(s.red, d[kRed], alpha);
+}
+
+int32 Brightness(rgb_color color)
+{
+	return color.red * 77 + color.green * 151 + color.blue * 28;
+}
+
+// The modes that combine one painted colour with the destination the same way
+// for fills, bitmaps and text; the destination keeps its alpha unless the
+// mode writes a whole colour.
+void ApplyOperator(uint8* d, rgb_color s, const DrawState& state)
+{
+	const rgb_color dest = Load(d);
+	rgb_color result = dest;
+	switch (state.drawingMode) {
+	case B_OP_ERASE:
+		StoreOpaque(d, state.lowColor);
+		return;
+	case B_OP_INVERT:
+		result.set_to(255 - dest.red, 255 - dest.green, 255 - dest.blue, dest.alpha);
+		break;
+	case B_OP_ADD:
+		result.set_to(std::min(dest.red + s.red, 255), std::min(dest.green + s.green, 255),
+		              std::min(dest.blue + s.blue, 255), dest.alpha);
+		break;
+	case B_OP_SUBTRACT:
+		result.set_to(std::max(dest.red - s.red, 0), std::max(dest.green - s.green, 0),
+		              std::max(dest.blue - s.blue, 0), dest.alpha);
+		break;
+	case B_OP_BLEND:
+		result.set_to((dest.red + s.red) / 2, (dest.green + s.green) / 2, (dest.blue + s.blue) / 2,
+		              dest.alpha);
+		break;
+	case B_OP_MIN:
+		if (Brightness(s) < Brightness(dest))
+			result.set_to(s.red, s.green, s.blue, dest.alpha);
+		break;
+	case B_OP_MAX:
+		if (Brightness(s) > Brightness(dest))
+			result.set_to(s.red, s.green, s.blue, dest.alpha);
+		break;
+	case B_OP_SELECT:
+		// All four components take part, so a transparent pixel never matches
+		// an opaque pen colour; a match takes the other colour whole.
+		if (dest == state.highColor)
+			result = state.lowColor;
+		else if (dest == state.lowColor)
+			result = state.highColor;
+		break;
+	default:
+		return;
+	}
+	Store(d, result);
+}
+
+bool IsTransparentSourcePixel(const uint8* s, color_space colorSpace)
+{
+	if (colorSpace == B_RGB32)
+		return memcmp(s, kTransparentMagic, kBytesPerPixel) == 0;
+	return s[kAlpha] == 0;
+}
+
+bool IsDrawable(const BBitmap* bitmap)
+{
+	return bitmap != nullptr && bitmap->InitCheck() == B_OK &&
+	       (bitmap->ColorSpace() == B_RGBA32 || bitmap->ColorSpace() == B_RGB32);
+}
+
+} // namespace
+
+Painter::Painter(BBitmap* target) : mTarget(target)
+{
+	if (!IsDrawable(target))
+		return;
+	const BRect bounds = target->Bounds();
+	mBits = static_cast<uint8*>(target->Bits());
+	mBytesPerRow = target->BytesPerRow();
+	mWidth = static_cast<int32>(std::ceil(bounds.right - bounds.left)) + 1;
+	mHeight = static_cast<int32>(std::ceil(bounds.bottom - bounds.top)) + 1;
+}
+
+Painter::PixelRect Painter::_ClipRect() const
+{
+	PixelRect area = {0, 0, mWidth - 1, mHeight - 1};
+	if (mState.clip) {
+		const BRect& clip = *mState.clip;
+		if (!(clip.left <= clip.right && clip.top <= clip.bottom))
+			return {0, 0, -1, -1};
+		area.left = std::max(area.left, ToPixel(clip.left));
+		area.top = std::max(area.top, ToPixel(clip.top));
+		area.right = std::min(area.right, ToPixel(clip.right));
+		area.bottom = std::min(area.bottom, ToPixel(clip.bottom));
+	}
+	return area;
+}
+
+std::optional<Painter::PixelRect> Painter::_DeviceRect(BRect rect) const
+{
+	// Also false for edges that are not numbers.
+	if (!(rect.left <= rect.right && rect.top <= rect.bottom))
+		return std::nullopt;
+	const double x = mState.origin.x;
+	const double y = mState.origin.y;
+	return PixelRect{ToPixel(rect.left + x), ToPixel(rect.top + y), ToPixel(rect.right + x),
+	                 ToPixel(rect.bottom + y)};
+}
+
+uint8* Painter::_PixelAt(int32 x, int32 y) const
+{
+	return mBits + static_cast<ptrdiff_t>(y) * mBytesPerRow + static_cast<ptrdiff_t>(x) * 4;
+}
+
+void Painter::FillRect(BRect rect, const pattern& fill)
+{
+	const std::optional<PixelRect> device = _DeviceRect(rect);
+	if (mBits == nullptr || !device)
+		return;
+	_FillPixels(*device, fill);
+}
+
+void Painter::_FillPixels(PixelRect area, const pattern& fill)
+{
+	const PixelRect clip = _ClipRect();
+	area.left = std::max(area.left, clip.left);
+	area.top = std::max(area.top, clip.top);
+	area.right = std::min(area.right, clip.right);
+	area.bottom = std::min(area.bottom, clip.bottom);
+	if (mBits == nullptr || area.IsEmpty())
+		return;
+
+	const DrawState& state = mState;
+	const bool solidHigh = fill == B_SOLID_HIGH;
+	const bool solid = solidHigh || fill == B_SOLID_LOW;
+	if (solid && (state.drawingMode == B_OP_COPY || state.drawingMode == B_OP_OVER)) {
+		// A solid colour is written whole, its own alpha included.
+		uint8 value[kBytesPerPixel];
+		Store(value, solidHigh ? state.highColor : state.lowColor);
+		for (int32 y = area.top; y <= area.bottom; y++) {
+			uint8* pixel = _PixelAt(area.left, y);
+			for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel)
+				memcpy(pixel, value, kBytesPerPixel);
+		}
+		return;
+	}
+
+	for (int32 y = area.top; y <= area.bottom; y++) {
+		uint8* pixel = _PixelAt(area.left, y);
+		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel) {
+			const bool high = PatternBitIsHigh(fill, x, y);
+			const rgb_color color = high ? state.highColor : state.lowColor;
+			switch (state.drawingMode) {
+			case B_OP_COPY:
+				StoreOpaque(pixel, color);
+				break;
+			case B_OP_OVER:
+				if (high)
+					StoreOpaque(pixel, color);
+				break;
+			case B_OP_ALPHA: {
+				const int32 alpha =
+				    state.sourceAlpha == B_PIXEL_ALPHA ? color.alpha : state.highColor.alpha;
+				if (state.alphaFunction == B_ALPHA_COMPOSITE)
+					CompositeFill(pixel, color, alpha);
+				else
+					OverlayFill(pixel, color, alpha);
+				break;
+			}
+			case B_OP_ERASE:
+			case B_OP_INVERT:
+			case B_OP_SELECT:
+				if (high)
+					ApplyOperator(pixel, color, state);
+				break;
+			default:
+				ApplyOperator(pixel, color, state);
+				break;
+			}
+		}
+	}
+}
+
+void Painter::StrokeRect(BRect rect, const pattern& stroke)
+{
+	const std::optional<PixelRect> device = _DeviceRect(rect);
+	if (mBits == nullptr || !device)
+		return;
+	const float penSize = IsNumber(mState.penSize) ? mState.penSize : 1;
+	const auto width = static_cast<int32>(std::lround(std::clamp(penSize, 1.0f, kMaxPenSize)));
+	// Wide pens straddle the rectangle's edges, half outside.
+	const int32 outset = (width - 1) / 2;
+	PixelRect ring = {device->left - outset, device->top - outset, device->right + outset,
+	                  device->bottom + outset};
+	for (int32 i = 0; i < width && !ring.IsEmpty(); i++) {
+		_StrokeRing(ring, stroke);
+		ring = {ring.left + 1, ring.top + 1, ring.right - 1, ring.bottom - 1};
+	}
+}
+
+void Painter::_StrokeRing(PixelRect ring, const pattern& stroke)
+{
+	_FillPixels({ring.left, ring.top, ring.right, ring.top}, stroke);
+	if (ring.bottom > ring.top)
+		_FillPixels({ring.left, ring.bottom, ring.right, ring.bottom}, stroke);
+	if (ring.bottom - ring.top < 2)
+		return;
+	_FillPixels({ring.left, ring.top + 1, ring.left, ring.bottom - 1}, stroke);
+	if (ring.right > ring.left)
+		_FillPixels({ring.right, ring.top + 1, ring.right, ring.bottom - 1}, stroke);
+}
+
+void Painter::StrokeLine(BPoint from, BPoint to, const pattern& stroke)
+{
+	if (mBits == nullptr || !IsNumber(from.x) || !IsNumber(from.y) || !IsNumber(to.x) ||
+	    !IsNumber(to.y))
+		return;
+	int32 x = ToPixel(from.x + static_cast<double>(mState.origin.x));
+	int32 y = ToPixel(from.y + static_cast<double>(mState.origin.y));
+	const int32 endX = ToPixel(to.x + static_cast<double>(mState.origin.x));
+	const int32 endY = ToPixel(to.y + static_cast<double>(mState.origin.y));
+	if (x == endX || y == endY) {
+		_FillPixels({std::min(x, endX), std::min(y, endY), std::max(x, endX), std::max(y, endY)},
+		            stroke);
+		return;
+	}
+
+	// Bresenham: every pixel once, so toggling modes stay exact here too.
+	const int32 dx = std::abs(endX - x);
+	const int32 dy = -std::abs(endY - y);
+	const int32 stepX = x < endX ? 1 : -1;
+	const int32 stepY = y < endY ? 1 : -1;
+	int64 error = static_cast<int64>(dx) + dy;
+	while (true) {
+		_FillPixels({x, y, x, y}, stroke);
+		if (x == endX && y == endY)
+			break;
+		const int64 doubled = 2 * error;
+		if (doubled >= dy) {
+			error += dy;
+			x += stepX;
+		}
+		if (doubled <= dx) {
+			error += dx;
+			y += stepY;
+		}
+	}
+}
+
+void Painter::DrawBitmap(const BBitmap* source, BPoint where)
+{
+	if (source == nullptr)
+		return;
+	const BRect bounds = source->Bounds();
+	DrawBitmap(source, bounds,
+	           BRect(where.x, where.y, where.x + (bounds.right - bounds.left),
+	                 where.y + (bounds.bottom - bounds.top)));
+}
+
+void Painter::DrawBitmap(const BBitmap* source, BRect sourceRect, BRect destRect)
+{
+	if (mBits == nullptr || !IsDrawable(source))
+		return;
+	const std::optional<PixelRect> dest = _DeviceRect(destRect);
+	const BRect bounds = source->Bounds();
+	if (!dest || !(sourceRect.left <= sourceRect.right && sourceRect.top <= sourceRect.bottom))
+		return;
+	const PixelRect from = {ToPixel(sourceRect.left - static_cast<double>(bounds.left)),
+	                        ToPixel(sourceRect.top - static_cast<double>(bounds.top)),
+	                        ToPixel(sourceRect.right - static_cast<double>(bounds.left)),
+	                        ToPixel(sourceRect.bottom - static_cast<double>(bounds.top))};
+	const int32 sourceWidth = static_cast<int32>(std::ceil(bounds.right - bounds.left)) + 1;
+	const int32 sourceHeight = static_cast<int32>(std::ceil(bounds.bottom - bounds.top)) + 1;
+
+	// Destination pixel (x, y) shows source pixel (x + shiftX, y + shiftY).
+	const int32 shiftX = from.left - dest->left;
+	const int32 shiftY = from.top - dest->top;
+	const PixelRect clip = _ClipRect();
+	PixelRect area;
+	area.left = std::max({dest->left, clip.left, -shiftX});
+	area.top = std::max({dest->top, clip.top, -shiftY});
+	area.right =
+	    std::min({dest->left + (std::min(from.right - from.left, dest->right - dest->left)),
+	              clip.right, sourceWidth - 1 - shiftX});
+	area.bottom =
+	    std::min({dest->top + (std::min(from.bottom - from.top, dest->bottom - dest->top)),
+	              clip.bottom, sourceHeight - 1 - shiftY});
+	if (area.IsEmpty())
+		return;
+
+	const auto* sourceBits = static_cast<const uint8*>(source->Bits());
+	int32 sourceBytesPerRow = source->BytesPerRow();
+	std::vector<uint8> copy;
+	const int32 rowBytes = (area.right - area.left + 1) * kBytesPerPixel;
+	if (source == mTarget) {
+		// Drawing a bitmap into itself reads the pixels as they were before.
+		const int32 rows = area.bottom - area.top + 1;
+		copy.resize(static_cast<size_t>(rowBytes) * rows);
+		for (int32 row = 0; row < rows; row++) {
+			memcpy(copy.data() + static_cast<ptrdiff_t>(row) * rowBytes,
+			       _PixelAt(area.left + shiftX, area.top + shiftY + row), rowBytes);
+		}
+		sourceBits = copy.data() - (static_cast<ptrdiff_t>(area.top + shiftY) * rowBytes +
+		                            static_cast<ptrdiff_t>(area.left + shiftX) * kBytesPerPixel);
+		sourceBytesPerRow = rowBytes;
+	}
+
+	const DrawState& state = mState;
+	const color_space colorSpace = source->ColorSpace();
+	for (int32 y = area.top; y <= area.bottom; y++) {
+		const uint8* s = sourceBits + static_cast<ptrdiff_t>(y + shiftY) * sourceBytesPerRow +
+		                 static_cast<ptrdiff_t>(area.left + shiftX) * kBytesPerPixel;
+		uint8* d = _PixelAt(area.left, y);
+		if (state.drawingMode == B_OP_COPY) {
+			// Raw, alpha included, whatever the source's colour space.
+			memcpy(d, s, rowBytes);
+			continue;
+		}
+		for (int32 x = area.left; x <= area.right; x++, s += kBytesPerPixel, d += kBytesPerPixel) {
+			const rgb_color color = Load(s);
+			switch (state.drawingMode) {
+			case B_OP_OVER:
+				if (colorSpace == B_RGB32) {
+					if (!IsTransparentSourcePixel(s, colorSpace))
+						memcpy(d, s, kBytesPerPixel);
+				} else if (color.alpha != 0) {
+					OverlaySource(d, color, color.alpha);
+				}
+				break;
+			case B_OP_ALPHA: {
+				// B_RGB32 sources count their fourth byte as alpha here too.
+				const int32 alpha =
+				    state.sourceAlpha == B_PIXEL_ALPHA ? color.alpha : state.highColor.alpha;
+				if (state.alphaFunction == B_ALPHA_COMPOSITE)
+					CompositeSource(d, color, alpha * 255);
+				else if (alpha != 0)
+					OverlaySource(d, color, alpha);
+				break;
+			}
+			default:
+				if (!IsTransparentSourcePixel(s, colorSpace))
+					ApplyOperator(d, color, state);
+				break;
+			}
+		}
+	}
+}
+
+BPoint Painter::DrawString(const char* text, BPoint baseline, int32 length)
+{
+	return DrawString(mState.font, text, baseline, length);
+}
+
+BPoint Painter::DrawString(const BFont& font, const char* text, BPoint baseline, int32 length)
+{
+	mGlyphs.clear();
+	BPrivate::FontCache::Default().Layout(font._Face(), font.Size(), text, length, mGlyphs);
+	double advance = 0;
+	for (const BPrivate::FontGlyph* glyph : mGlyphs)
+		advance += glyph->advance;
+	const BPoint end(static_cast<float>(baseline.x + advance), baseline.y);
+	mState.penLocation = end;
+	if (mBits == nullptr || !IsNumber(baseline.x) || !IsNumber(baseline.y))
+		return end;
+
+	const PixelRect clip = _ClipRect();
+	// The base line runs along the bottom edge of the baseline's pixel row.
+	const int32 baseRow = ToPixel(baseline.y + static_cast<double>(mState.origin.y)) + 1;
+	double penX = baseline.x + static_cast<double>(mState.origin.x);
+	for (const BPrivate::FontGlyph* glyph : mGlyphs) {
+		const int32 left = ToPixel(penX + 0.5) + glyph->left;
+		const int32 top = baseRow + glyph->top;
+		penX += glyph->advance;
+		const int32 fromX = std::max(left, clip.left);
+		const int32 toX = std::min(left + glyph->width - 1, clip.right);
+		const int32 fromY = std::max(top, clip.top);
+		const int32 toY = std::min(top + glyph->rows - 1, clip.bottom);
+		for (int32 y = fromY; y <= toY; y++) {
+			const uint8* coverage =
+			    glyph->coverage.data() + static_cast<ptrdiff_t>(y - top) * glyph->width;
+			for (int32 x = fromX; x <= toX; x++) {
+				const uint8 cover = coverage[x - left];
+				if (cover != 0)
+					_BlendTextPixel(_PixelAt(x, y), cover);
+			}
+		}
+	}
+	return end;
+}
+
+void Painter::_BlendTextPixel(uint8* pixel, uint8 cover)
+{
+	const DrawState& state = mState;
+	const rgb_color high = state.highColor;
+	switch (state.drawingMode) {
+	case B_OP_COPY:
+		// Edges blend from the high colour into the low one, not into what
+		// is underneath.
+		if (cover == 255) {
+			Store(pixel, high);
+		} else {
+			const rgb_color low = state.lowColor;
+			Store(pixel, {Mix(high.red, low.red, cover), Mix(high.green, low.green, cover),
+			              Mix(high.blue, low.blue, cover), Mix(high.alpha, low.alpha, cover)});
+		}
+		break;
+	case B_OP_OVER:
+		OverlaySource(pixel, high, cover);
+		break;
+	case B_OP_ALPHA:
+		if (state.alphaFunction == B_ALPHA_COMPOSITE)
+			CompositeSource(pixel, high, high.alpha * cover);
+		else
+			OverlaySource(pixel, high, high.alpha * cover / 255);
+		break;
+	default:
+		if (cover >= kTextThreshold)
+			ApplyOperator(pixel, high, state);
+		break;
+	}
+}
