@@ -168,8 +168,8 @@ status_t ExecutableLayout::_LocateInElf(BPositionIO* file, ResourceLocation* loc
 	if (!read_region(file, fileSize, 0, elfClass->headerSize, &headerBytes))
 		return B_BAD_DATA;
 	EndianReader header(headerBytes, bigEndian);
-	uint64 programOffset, sectionOffset;
-	uint16 programEntrySize, programCount, sectionEntrySize, sectionCount;
+	uint64 programOffset = 0, sectionOffset = 0;
+	uint16 programEntrySize = 0, programCount = 0, sectionEntrySize = 0, sectionCount = 0;
 	read_word(header, elfClass->programTableOffset, elfClass->wordSize, &programOffset);
 	read_word(header, elfClass->sectionTableOffset, elfClass->wordSize, &sectionOffset);
 	header.Read16(elfClass->programEntrySize, &programEntrySize);
@@ -190,7 +190,7 @@ status_t ExecutableLayout::_LocateInElf(BPositionIO* file, ResourceLocation* loc
 			read_word(firstSection, elfClass->sectionFileSize, elfClass->wordSize,
 			          &realSectionCount);
 		if (programCount == kExtendedCount) {
-			uint32 info;
+			uint32 info = 0;
 			firstSection.Read32(elfClass->sectionInfo, &info);
 			realProgramCount = info;
 		}
@@ -215,8 +215,8 @@ status_t ExecutableLayout::_LocateInElf(BPositionIO* file, ResourceLocation* loc
 	EndianReader segmentReader(segments.bytes, bigEndian);
 	for (uint64 i = 0; i < segments.count; i++) {
 		uint64 base = i * segments.entrySize;
-		uint32 type;
-		uint64 offset, size, alignment;
+		uint32 type = kSegmentNull;
+		uint64 offset = 0, size = 0, alignment = 0;
 		segmentReader.Read32(base + elfClass->segmentType, &type);
 		read_word(segmentReader, base + elfClass->segmentOffset, elfClass->wordSize, &offset);
 		read_word(segmentReader, base + elfClass->segmentFileSize, elfClass->wordSize, &size);
@@ -232,8 +232,8 @@ status_t ExecutableLayout::_LocateInElf(BPositionIO* file, ResourceLocation* loc
 	EndianReader sectionReader(sections.bytes, bigEndian);
 	for (uint64 i = 0; i < sections.count; i++) {
 		uint64 base = i * sections.entrySize;
-		uint32 type;
-		uint64 offset, size;
+		uint32 type = kSectionNull;
+		uint64 offset = 0, size = 0;
 		sectionReader.Read32(base + elfClass->sectionType, &type);
 		read_word(sectionReader, base + elfClass->sectionOffset, elfClass->wordSize, &offset);
 		read_word(sectionReader, base + elfClass->sectionFileSize, elfClass->wordSize, &size);

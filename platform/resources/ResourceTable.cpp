@@ -65,13 +65,13 @@ const ResourceEntry* ResourceTable::Find(type_code type, const char* name) const
 status_t ResourceTable::_ParseIndex(std::span<const uint8> block)
 {
 	EndianReader reader(block, mBigEndian);
-	uint32 count, indexOffset, adminSize;
+	uint32 count = 0, indexOffset = 0, adminSize = 0;
 	if (!reader.Read32(kHeaderCountOffset, &count) ||
 	    !reader.Read32(kHeaderIndexSectionOffset, &indexOffset) ||
 	    !reader.Read32(kHeaderAdminSizeOffset, &adminSize) || indexOffset != kIndexSectionOffset)
 		return B_BAD_DATA;
 
-	uint32 sectionOffset, sectionSize, infoOffset, infoSize;
+	uint32 sectionOffset = 0, sectionSize = 0, infoOffset = 0, infoSize = 0;
 	if (!reader.Read32(indexOffset + kIndexHeaderSectionOffset, &sectionOffset) ||
 	    !reader.Read32(indexOffset + kIndexHeaderSectionSize, &sectionSize) ||
 	    !reader.Read32(indexOffset + kIndexHeaderInfoTableOffset, &infoOffset) ||
@@ -89,7 +89,7 @@ status_t ResourceTable::_ParseIndex(std::span<const uint8> block)
 	mEntries.resize(count);
 	uint64 entryOffset = uint64(indexOffset) + kIndexHeaderSize;
 	for (ResourceEntry& entry : mEntries) {
-		uint32 dataOffset, dataSize, pad;
+		uint32 dataOffset = 0, dataSize = 0, pad = 0;
 		reader.Read32(entryOffset, &dataOffset);
 		reader.Read32(entryOffset + 4, &dataSize);
 		reader.Read32(entryOffset + 8, &pad);
@@ -111,7 +111,7 @@ status_t ResourceTable::_ParseInfoTable(std::span<const uint8> block, uint32 off
 		return B_BAD_DATA;
 
 	std::span<const uint8> table = block.subspan(offset, size - kInfoTableEndSize);
-	uint32 checksum, terminator;
+	uint32 checksum = 0, terminator = 0;
 	EndianReader end(block.subspan(offset + table.size(), kInfoTableEndSize), mBigEndian);
 	end.Read32(0, &checksum);
 	end.Read32(4, &terminator);
@@ -123,13 +123,13 @@ status_t ResourceTable::_ParseInfoTable(std::span<const uint8> block, uint32 off
 	size_t describedCount = 0;
 	uint64 position = 0;
 	while (position < table.size()) {
-		uint32 type;
+		uint32 type = 0;
 		if (!reader.Read32(position, &type))
 			return B_BAD_DATA;
 		position += 4;
 
 		while (true) {
-			uint32 first, second;
+			uint32 first = 0, second = 0;
 			if (!reader.Read32(position, &first) || !reader.Read32(position + 4, &second))
 				return B_BAD_DATA;
 			if (first == kInfoSeparator && second == kInfoSeparator) {
@@ -137,7 +137,7 @@ status_t ResourceTable::_ParseInfoTable(std::span<const uint8> block, uint32 off
 				break;
 			}
 
-			uint16 nameSize;
+			uint16 nameSize = 0;
 			if (!reader.Read16(position + 8, &nameSize))
 				return B_BAD_DATA;
 			uint64 nameOffset = position + kInfoEntryFixedSize;
