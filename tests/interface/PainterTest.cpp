@@ -4,6 +4,8 @@
 #include <Pixels.h>
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -547,6 +549,28 @@ TEST_F(PainterTextTest, TextIsClippedAndBadInputDrawsNothing)
 		for (int32 x = 0; x < kWidth; x++)
 			ASSERT_EQ(PixelAt(mBitmap, x, y), kGreen) << x << ", " << y;
 	}
+}
+
+TEST(PainterTest, ThreadsDrawingTextConcurrentlyGetTheSamePixels)
+{
+	// A size no other test uses, so both threads render the glyphs afresh.
+	constexpr float kFreshSize = 11.5f;
+	const BRect bounds(0, 0, 49, 15);
+	BBitmap first(bounds, B_RGBA32);
+	BBitmap second(bounds, B_RGBA32);
+	auto draw = [&](BBitmap* target) {
+		Painter painter(target);
+		BFont font;
+		font.SetSize(kFreshSize);
+		painter.DrawString(font, "99.99k 45.5\xc2\xb0", BPoint(1, 12));
+	};
+	std::thread one(draw, &first);
+	std::thread other(draw, &second);
+	one.join();
+	other.join();
+	EXPECT_EQ(memcmp(first.Bits(), second.Bits(), first.BitsLength()), 0);
+	const auto* bytes = static_cast<const uint8*>(first.Bits());
+	EXPECT_TRUE(std::any_of(bytes, bytes + first.BitsLength(), [](uint8 b) { return b != 0; }));
 }
 
 } // namespace
