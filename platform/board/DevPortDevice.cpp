@@ -1,5 +1,6 @@
 #include "DevPortDevice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -59,6 +60,13 @@ struct IoportsLine
 	std::string_view name;
 };
 
+bool parse_hex(std::string_view text, uint32& value)
+{
+	const char* end = text.data() + text.size();
+	const auto result = std::from_chars(text.data(), end, value, 16);
+	return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
 // "  0295-0296 : w83627hf"
 bool parse_ioports_line(std::string_view line, IoportsLine& parsed)
 {
@@ -67,14 +75,9 @@ bool parse_ioports_line(std::string_view line, IoportsLine& parsed)
 	const size_t colon = line.find(" : ");
 	if (dash == std::string_view::npos || colon == std::string_view::npos || dash > colon)
 		return false;
-	const char* begin = line.data();
-	if (std::from_chars(begin, begin + dash, parsed.first, 16).ptr != begin + dash)
-		return false;
-	const char* lastEnd = begin + colon;
-	if (std::from_chars(begin + dash + 1, lastEnd, parsed.last, 16).ptr != lastEnd)
-		return false;
 	parsed.name = line.substr(colon + 3);
-	return true;
+	return parse_hex(line.substr(0, dash), parsed.first) &&
+	       parse_hex(line.substr(dash + 1, colon - dash - 1), parsed.last);
 }
 
 bool is_port_driver(std::string_view name)
