@@ -37,8 +37,9 @@ public:
 	// uninitialised target.
 	status_t InitCheck() const;
 
-	// Intervals below 1 µs become 1 µs. Both restart the wait for the next
-	// copy; B_BAD_VALUE once the runner has sent its last copy.
+	// Intervals below 1 µs become 1 µs; the next copy follows one new
+	// interval from now. SetCount sets the copies still to send, with the
+	// constructor's rule. Both give B_BAD_VALUE once the last copy is sent.
 	status_t SetInterval(bigtime_t interval);
 	status_t SetCount(int32 count);
 	// The interval and the copies still to send (-1: unlimited); B_BAD_VALUE
