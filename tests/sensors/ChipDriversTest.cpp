@@ -20,7 +20,7 @@
 #include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
-#include "PortTrace.h"
+#include "RegisterTrace.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
-#include "PortTrace.h"
+#include "RegisterTrace.h"
 
 namespace {
 
@@ -144,8 +144,9 @@ TEST_F(LmItTest, SetFanDivisorWritesTheFansField)
 
 		sensor->SetFanDivisor(testCase.fan, testCase.code);
 		EXPECT_EQ(mChip->RegisterValue(0, testCase.reg), testCase.after);
-		if (!sensor->IsFanDivisorSettable(testCase.fan))
+		if (!sensor->IsFanDivisorSettable(testCase.fan)) {
 			EXPECT_EQ(Traffic(), "");
+		}
 
 		sensor->Update();
 		EXPECT_EQ(sensor->FanDivisor(testCase.fan), testCase.divisor);

@@ -10,14 +10,18 @@
 #include <OS.h>
 #include <PortBus.h>
 #include <PortRecorder.h>
+#include <PortTraffic.h>
 #include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
-#include "PortTrace.h"
 #include "SensorProbe.h"
 
 namespace {
 
+using namespace port_traffic;
+
+constexpr uint16 kIndex = 0x295;
+constexpr uint16 kData = 0x296;
 constexpr char kTimeoutLine[] = "Calidra: chip access timed out.\n";
 
 // A W83782D behind a recorder, and a probe to reach it with.
@@ -33,7 +37,10 @@ protected:
 
 	void TearDown() override { install_port_device(mPrevious); }
 
-	std::vector<std::string> Trace() const { return port_trace(mRecorder->Accesses()); }
+	testing::AssertionResult TrafficIs(const std::vector<ExpectedAccess>& expected) const
+	{
+		return traffic_is(mRecorder->Accesses(), expected);
+	}
 
 	std::shared_ptr<SimulatedChip> mChip;
 	std::shared_ptr<PortRecorder> mRecorder;
@@ -48,15 +55,15 @@ TEST_F(RegisterAccessTest, ReadAndWriteTrafficWithAndWithoutArbitration)
 	mSensor.SetBusArbitration(false);
 	EXPECT_EQ(mSensor.ISA_SensorPort_read(0x2B), 0x5A);
 	mSensor.ISA_SensorPort_write(0x2B, 0x3C);
-	EXPECT_EQ(Trace(), (std::vector<std::string>{"W295:2b", "R296", "W295:2b", "W296:3c"}));
+	EXPECT_TRUE(TrafficIs({W(kIndex, 0x2B), R(kData, 0x5A), W(kIndex, 0x2B), W(kData, 0x3C)}));
 	EXPECT_EQ(mChip->RegisterValue(0, 0x2B), 0x3C);
 
 	mRecorder->Clear();
 	mSensor.SetBusArbitration(true);
 	EXPECT_EQ(mSensor.ISA_SensorPort_read(0x2B), 0x3C);
 	mSensor.ISA_SensorPort_write(0x2B, 0x11);
-	EXPECT_EQ(Trace(),
-	          (std::vector<std::string>{"R295", "W295:2b", "R296", "R295", "W295:2b", "W296:11"}));
+	EXPECT_TRUE(TrafficIs(
+	    {R(kIndex), W(kIndex, 0x2B), R(kData, 0x3C), R(kIndex), W(kIndex, 0x2B), W(kData, 0x11)}));
 }
 
 TEST_F(RegisterAccessTest, BusyForeverTimesOutAfterElevenPolls)
@@ -70,7 +77,7 @@ TEST_F(RegisterAccessTest, BusyForeverTimesOutAfterElevenPolls)
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), kTimeoutLine);
 
 	EXPECT_EQ(value, 0);
-	EXPECT_EQ(Trace(), std::vector<std::string>(11, "R295"));
+	EXPECT_TRUE(TrafficIs(std::vector<ExpectedAccess>(11, R(kIndex))));
 	const std::vector<VirtualClock::Snooze> snoozes = clock().Snoozes();
 	ASSERT_EQ(snoozes.size(), 11u);
 	for (const VirtualClock::Snooze& snooze : snoozes)
@@ -87,7 +94,7 @@ TEST_F(RegisterAccessTest, BusyTwiceThenReadySucceedsQuietly)
 	EXPECT_EQ(mSensor.ISA_SensorPort_read(0x2B), 0x5A);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-	EXPECT_EQ(Trace(), (std::vector<std::string>{"R295", "R295", "R295", "W295:2b", "R296"}));
+	EXPECT_TRUE(TrafficIs({R(kIndex), R(kIndex), R(kIndex), W(kIndex, 0x2B), R(kData, 0x5A)}));
 	int32 busySnoozes = 0;
 	for (const VirtualClock::Snooze& snooze : clock().Snoozes())
 		busySnoozes += snooze.Duration() == 1000;
@@ -120,7 +127,7 @@ TEST_F(RegisterAccessTest, TimeOutOfEveryKindOfAccess)
 		for (int32 i = 0; i < testCase.timeOuts; i++)
 			expected += kTimeoutLine;
 		EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-		EXPECT_EQ(Trace(), std::vector<std::string>(11 * testCase.timeOuts, "R295"));
+		EXPECT_TRUE(TrafficIs(std::vector<ExpectedAccess>(11 * testCase.timeOuts, R(kIndex))));
 	}
 	EXPECT_EQ(mChip->RegisterValue(0, 0x2B), 0x5A);
 }
@@ -144,24 +151,24 @@ TEST_F(RegisterAccessTest, BitOperations)
 	{
 		const char* name;
 		std::function<void(SensorProbe&)> access;
-		std::vector<std::string> trace;
+		std::vector<ExpectedAccess> traffic;
 		uint8 after;
 	} const cases[] = {
 	    {"set bit 2",
 	     [](SensorProbe& s) { s.ISA_SensorPort_setbit(0x2B, 2); },
-	     {"W295:2b", "R296", "W295:2b", "W296:45"},
+	     {W(kIndex, 0x2B), R(kData, 0x41), W(kIndex, 0x2B), W(kData, 0x45)},
 	     0x45},
 	    {"clear bit 0",
 	     [](SensorProbe& s) { s.ISA_SensorPort_clearbit(0x2B, 0); },
-	     {"W295:2b", "R296", "W295:2b", "W296:40"},
+	     {W(kIndex, 0x2B), R(kData, 0x41), W(kIndex, 0x2B), W(kData, 0x40)},
 	     0x40},
 	    {"get bit 6",
 	     [](SensorProbe& s) { EXPECT_TRUE(s.ISA_SensorPort_getbit(0x2B, 6)); },
-	     {"W295:2b", "R296"},
+	     {W(kIndex, 0x2B), R(kData, 0x41)},
 	     0x41},
 	    {"get bit 1",
 	     [](SensorProbe& s) { EXPECT_FALSE(s.ISA_SensorPort_getbit(0x2B, 1)); },
-	     {"W295:2b", "R296"},
+	     {W(kIndex, 0x2B), R(kData, 0x41)},
 	     0x41},
 	    {"get bit 8",
 	     [](SensorProbe& s) { EXPECT_FALSE(s.ISA_SensorPort_getbit(0x2B, 8)); },
@@ -170,7 +177,7 @@ TEST_F(RegisterAccessTest, BitOperations)
 	    {"set bit 8", [](SensorProbe& s) { s.ISA_SensorPort_setbit(0x2B, 8); }, {}, 0x41},
 	    {"clear bit 8 writes back",
 	     [](SensorProbe& s) { s.ISA_SensorPort_clearbit(0x2B, 8); },
-	     {"W295:2b", "R296", "W295:2b", "W296:41"},
+	     {W(kIndex, 0x2B), R(kData, 0x41), W(kIndex, 0x2B), W(kData, 0x41)},
 	     0x41},
 	};
 	mSensor.SetBusArbitration(false);
@@ -179,7 +186,7 @@ TEST_F(RegisterAccessTest, BitOperations)
 		mChip->SetRegisterValue(0, 0x2B, 0x41);
 		mRecorder->Clear();
 		testCase.access(mSensor);
-		EXPECT_EQ(Trace(), testCase.trace);
+		EXPECT_TRUE(TrafficIs(testCase.traffic));
 		EXPECT_EQ(mChip->RegisterValue(0, 0x2B), testCase.after);
 	}
 }
@@ -190,17 +197,16 @@ TEST_F(RegisterAccessTest, BankSelectWritesMaskedBankAndHighFlag)
 	{
 		uint8 bank;
 		bool highFlag;
-		const char* value;
+		uint8 value;
 	} const cases[] = {
-	    {2, true, "W296:82"}, {1, true, "W296:81"},    {0, false, "W296:0"},
-	    {9, false, "W296:1"}, {0x0F, true, "W296:87"},
+	    {2, true, 0x82}, {1, true, 0x81}, {0, false, 0x00}, {9, false, 0x01}, {0x0F, true, 0x87},
 	};
 	mSensor.SetBusArbitration(false);
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testing::Message() << int(testCase.bank) << " " << testCase.highFlag);
 		mRecorder->Clear();
 		mSensor.W83xxxBankSelect(testCase.bank, testCase.highFlag);
-		EXPECT_EQ(Trace(), (std::vector<std::string>{"W295:4e", testCase.value}));
+		EXPECT_TRUE(TrafficIs({W(kIndex, 0x4E), W(kData, testCase.value)}));
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,11 @@ const TextCase kTextCases[] = {
     {"first occurrence not numeric", "CPU fan: ? CPU fan: 2000", {0, 0, 0}, {0, 2222, 0}},
     {"fan speed beyond 32 bits", "Chassis fan: 99999999999 rpm", {0, 0, 0}, {1111, 0, 0}},
 };
+
+void PrintTo(const TextCase& testCase, std::ostream* os)
+{
+	*os << testCase.name;
+}
 
 class SensorFileTextTest : public testing::TestWithParam<TextCase>
 {

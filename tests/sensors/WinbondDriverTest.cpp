@@ -13,7 +13,7 @@
 #include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
-#include "PortTrace.h"
+#include "RegisterTrace.h"
 #include "SensorProbe.h"
 
 namespace {
