@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kSignature = "application/x-vnd.Calidra-LooperTest";
-constexpr const char* kExecutableName = "looper_test";
+constexpr const char* kExecutableName = "looper_tests";
 constexpr uint32 kStep = 'step';
 
 // Notes the hooks in the order they ran, and quits itself at construction,
