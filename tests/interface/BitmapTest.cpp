@@ -3,6 +3,7 @@
 
 #include <Pixels.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -222,8 +223,13 @@ TEST_F(BitmapArchiveTest, UnarchiveChecksEveryField)
 			continue;
 		EXPECT_EQ(copy.Flags(), c.flags);
 		EXPECT_EQ(copy.BytesPerRow(), c.bytesPerRow);
-		const rgb_color corner = PixelAt(copy, 2, 1);
-		EXPECT_EQ(corner, c.pixelsKept ? rgb_color({80, 90, 7, 3}) : rgb_color({0, 0, 0, 0}));
+		const auto* bytes = static_cast<const uint8*>(copy.Bits());
+		if (c.pixelsKept) {
+			EXPECT_EQ(memcmp(bytes, mSource.Bits(), 32), 0);
+		} else {
+			EXPECT_TRUE(
+			    std::all_of(bytes, bytes + copy.BitsLength(), [](uint8 b) { return b == 0; }));
+		}
 	}
 
 	BBitmap fromNull(static_cast<BMessage*>(nullptr));
