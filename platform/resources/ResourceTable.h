@@ -27,8 +27,8 @@ struct ResourceEntry
 class ResourceTable
 {
 public:
-	// Reads the block's header, index and info table; on failure the table
-	// is left empty and B_BAD_DATA says why only by its value.
+	// Reads the block's header, index and info table; a block that is not
+	// whole and consistent is B_BAD_DATA and leaves the table empty.
 	[[nodiscard]] status_t Parse(std::span<const uint8> block);
 	void Clear();
 

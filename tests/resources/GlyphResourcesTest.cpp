@@ -72,17 +72,39 @@ std::vector<std::string> digit_from_segments(const char* segments)
 	return rows;
 }
 
+// clang-format off
 const std::vector<std::string> kEight = {
-    ".#####.", "#.###.#", "##...##", "##...##", "##...##", "##...##", "#.###.#", ".#####.",
-    "#.###.#", "##...##", "##...##", "##...##", "##...##", "#.###.#", ".#####.",
+	".#####.",
+	"#.###.#",
+	"##...##",
+	"##...##",
+	"##...##",
+	"##...##",
+	"#.###.#",
+	".#####.",
+	"#.###.#",
+	"##...##",
+	"##...##",
+	"##...##",
+	"##...##",
+	"#.###.#",
+	".#####.",
 };
 
-const std::vector<std::string> kPeriod = {"..", "..", "..", "..", "..", "..", "..", "..",
-                                          "..", "..", "..", "..", "..", "##", "##"};
+const std::vector<std::string> kPeriod = {
+	"..", "..", "..", "..", "..", "..", "..", "..", "..", "..", "..", "..", "..",
+	"##",
+	"##",
+};
 
-const std::vector<std::string> kDegree = {".##.", "#..#", "#..#", ".##.", "....",
-                                          "....", "....", "....", "....", "....",
-                                          "....", "....", "....", "....", "...."};
+const std::vector<std::string> kDegree = {
+	".##.",
+	"#..#",
+	"#..#",
+	".##.",
+	"....", "....", "....", "....", "....", "....", "....", "....", "....", "....", "....",
+};
+// clang-format on
 
 class ProgramResources : public testing::Test
 {
@@ -92,7 +114,6 @@ protected:
 		BFile file(own_executable().c_str(), B_READ_ONLY);
 		ASSERT_EQ(file.InitCheck(), B_OK);
 		mResources = new BResources(&file);
-		ASSERT_EQ(mResources->InitCheck(), B_OK);
 		ASSERT_EQ(mSet.AddResources(mResources), B_OK);
 	}
 

@@ -124,8 +124,11 @@ status_t GlyphDescription::Parse(std::string_view text)
 			return status;
 		}
 	}
-	if (mGlyphs.empty())
+	if (mGlyphs.empty()) {
+		// A fault of the whole text, not of its last line.
+		mLine = 0;
 		return _Fail("no glyphs");
+	}
 	return B_OK;
 }
 
