@@ -476,9 +476,10 @@ TEST_F(PrefsTest, ASaveThatFailsMidwayLeavesTheOldSettingsWhole)
 
 	testing::internal::CaptureStdout();
 	{
+		// Declared first so that it still holds while the settings are saved.
+		FileSizeLimit limit(100);
 		Prefs prefs;
 		prefs.sensorType = 2;
-		FileSizeLimit limit(100);
 	}
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
 	          "Calidra::~Prefs(): Error writing settings.\n");
