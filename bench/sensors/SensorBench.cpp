@@ -29,22 +29,27 @@ private:
 	std::shared_ptr<PortDevice> mPrevious;
 };
 
-template <typename Driver> void BM_Update(benchmark::State& state, ChipModel model)
+template <typename Driver> std::unique_ptr<Sensor> Make()
+{
+	return std::make_unique<Driver>();
+}
+
+void BM_Update(benchmark::State& state, ChipModel model, std::unique_ptr<Sensor> (*create)())
 {
 	InstalledChip chip(model);
-	Driver driver;
+	std::unique_ptr<Sensor> driver = create();
 	for (auto _ : state) {
-		driver.Update();
-		benchmark::DoNotOptimize(driver.Temperature(0));
+		driver->Update();
+		benchmark::DoNotOptimize(driver->Temperature(0));
 	}
 }
 
-BENCHMARK_CAPTURE(BM_Update<SensorW83781D>, W83781D, ChipModel::W83781D);
-BENCHMARK_CAPTURE(BM_Update<SensorW83782D>, W83782D, ChipModel::W83782D);
-BENCHMARK_CAPTURE(BM_Update<SensorW83697HF>, W83697HF, ChipModel::W83697HF);
-BENCHMARK_CAPTURE(BM_Update<SensorLM78>, LM78, ChipModel::LM78);
-BENCHMARK_CAPTURE(BM_Update<SensorLM87>, LM87, ChipModel::LM87);
-BENCHMARK_CAPTURE(BM_Update<SensorIT8705F>, IT8705F, ChipModel::IT8705F);
+BENCHMARK_CAPTURE(BM_Update, W83781D, ChipModel::W83781D, Make<SensorW83781D>);
+BENCHMARK_CAPTURE(BM_Update, W83782D, ChipModel::W83782D, Make<SensorW83782D>);
+BENCHMARK_CAPTURE(BM_Update, W83697HF, ChipModel::W83697HF, Make<SensorW83697HF>);
+BENCHMARK_CAPTURE(BM_Update, LM78, ChipModel::LM78, Make<SensorLM78>);
+BENCHMARK_CAPTURE(BM_Update, LM87, ChipModel::LM87, Make<SensorLM87>);
+BENCHMARK_CAPTURE(BM_Update, IT8705F, ChipModel::IT8705F, Make<SensorIT8705F>);
 
 // Exposes the register layer, which only drivers may call.
 class RegisterReader : public SensorLM78
