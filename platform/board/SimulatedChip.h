@@ -4,6 +4,11 @@
 // bit, the identification registers, the divisor fields with write-back and
 // measurement registers that follow the simulated temperatures and fans.
 //
+// The address port reads back the index with the busy bit clear, so drivers
+// never wait, unless a fault holds it busy. The W83781D, W83782D and LM78
+// also show busy from an index write to the next data access, as their ISA
+// probes expect; a driver never reads the address port in between.
+//
 // Unpinned readings drift slowly and plausibly (CPU 40-55 °C, board 30-40 °C,
 // fans 2000-5000 RPM); they are a function of the seed and system_time()
 // only, so the same seed on the same clock gives the same bytes.

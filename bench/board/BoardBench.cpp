@@ -1,0 +1,56 @@
+// What one register access costs on the simulated chips, bare and recorded,
+// and what reading a board option costs.
+#include <memory>
+#include <string>
+
+#include <BoardSpec.h>
+#include <PortRecorder.h>
+#include <SimulatedChip.h>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr uint16 kIndexPort = 0x295;
+constexpr uint16 kDataPort = 0x296;
+constexpr size_t kRecorderLimit = 1 << 16;
+
+uint8 read_register(PortDevice& device, uint8 reg)
+{
+	device.WritePort(kIndexPort, reg);
+	return device.ReadPort(kDataPort);
+}
+
+// A plain register, then a drifting banked temperature and a fan count.
+void BM_RegisterRead(benchmark::State& state, uint8 bank, uint8 reg)
+{
+	SimulatedChip chip(ChipModel::W83782D, 3);
+	chip.WritePort(kIndexPort, 0x4E);
+	chip.WritePort(kDataPort, bank);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(read_register(chip, reg));
+}
+BENCHMARK_CAPTURE(BM_RegisterRead, divisors, 0, 0x47);
+BENCHMARK_CAPTURE(BM_RegisterRead, banked_temperature, 1, 0x50);
+BENCHMARK_CAPTURE(BM_RegisterRead, fan_count, 0, 0x28);
+
+void BM_RecordedRegisterRead(benchmark::State& state)
+{
+	PortRecorder recorder(std::make_shared<SimulatedChip>(ChipModel::W83697HF));
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(read_register(recorder, 0x27));
+		if (recorder.Accesses().size() >= kRecorderLimit)
+			recorder.Clear();
+	}
+}
+BENCHMARK(BM_RecordedRegisterRead);
+
+void BM_MakeBoardDevice(benchmark::State& state)
+{
+	const std::string spec = "sim:w83782d,temp0=41,temp1=45.5,fan0=4500,fan2=2700,seed=9";
+	std::string error;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(make_board_device(spec, error));
+}
+BENCHMARK(BM_MakeBoardDevice);
+
+} // namespace
