@@ -46,10 +46,10 @@ BENCHMARK(BM_RecordedRegisterRead);
 
 void BM_MakeBoardDevice(benchmark::State& state)
 {
-	const std::string spec = "sim:w83782d,temp0=41,temp1=45.5,fan0=4500,fan2=2700,seed=9";
+	const std::string board = "sim:w83782d,temp0=41,temp1=45.5,fan0=4500,fan2=2700,seed=9";
 	std::string error;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(make_board_device(spec, error));
+		benchmark::DoNotOptimize(make_board_device(board, error));
 }
 BENCHMARK(BM_MakeBoardDevice);
 

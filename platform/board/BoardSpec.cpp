@@ -115,27 +115,27 @@ std::string parse_value(Setting& setting, std::string_view value)
 	return "";
 }
 
-std::optional<Setting> parse_setting(std::string_view text, std::string_view spec,
+std::optional<Setting> parse_setting(std::string_view text, std::string_view board,
                                      std::string& error)
 {
 	const size_t equals = text.find(kValueSeparator);
 	if (equals == std::string_view::npos) {
-		error = "malformed setting " + quoted(text) + " in board " + quoted(spec) +
+		error = "malformed setting " + quoted(text) + " in board " + quoted(board) +
 		        ": expected KEY=VALUE";
 		return std::nullopt;
 	}
 	Setting setting{Key::kSeed, 0, text};
 	const std::string_view name = text.substr(0, equals);
 	if (!find_key(name, setting.key, setting.index)) {
-		error =
-		    "unknown setting " + quoted(name) + " in board " + quoted(spec) + ": expected " + kKeys;
+		error = "unknown setting " + quoted(name) + " in board " + quoted(board) + ": expected " +
+		        kKeys;
 		return std::nullopt;
 	}
 	const std::string_view value = text.substr(equals + 1);
 	const std::string problem = parse_value(setting, value);
 	if (!problem.empty()) {
 		error = "bad value " + quoted(value) + " for " + std::string(name) + " in board " +
-		        quoted(spec) + ": " + problem;
+		        quoted(board) + ": " + problem;
 		return std::nullopt;
 	}
 	return setting;
@@ -155,7 +155,7 @@ std::vector<std::string_view> split(std::string_view text, char separator)
 }
 
 // A chip for "sim[:MODEL][,KEY=VALUE...]"; `body` is what follows "sim".
-std::shared_ptr<PortDevice> make_simulated_chip(std::string_view spec, std::string_view body,
+std::shared_ptr<PortDevice> make_simulated_chip(std::string_view board, std::string_view body,
                                                 std::string& error)
 {
 	std::vector<std::string_view> parts = split(body, kSettingSeparator);
@@ -165,7 +165,7 @@ std::shared_ptr<PortDevice> make_simulated_chip(std::string_view spec, std::stri
 		const std::string_view name = parts[0].substr(1);
 		const std::optional<ChipModel> found = find_chip_model(name);
 		if (!found) {
-			error = "unknown chip model " + quoted(name) + " in board " + quoted(spec) +
+			error = "unknown chip model " + quoted(name) + " in board " + quoted(board) +
 			        ": expected " + kModels;
 			return nullptr;
 		}
@@ -175,13 +175,13 @@ std::shared_ptr<PortDevice> make_simulated_chip(std::string_view spec, std::stri
 	std::vector<Setting> settings;
 	uint32 seed = 1;
 	for (size_t i = 1; i < parts.size(); i++) {
-		std::optional<Setting> setting = parse_setting(parts[i], spec, error);
+		std::optional<Setting> setting = parse_setting(parts[i], board, error);
 		if (!setting)
 			return nullptr;
 		for (const Setting& earlier : settings) {
 			if (earlier.key == setting->key && earlier.index == setting->index) {
 				error = "setting " + quoted(parts[i]) + " repeats " + quoted(earlier.text) +
-				        " in board " + quoted(spec);
+				        " in board " + quoted(board);
 				return nullptr;
 			}
 		}
@@ -199,7 +199,7 @@ std::shared_ptr<PortDevice> make_simulated_chip(std::string_view spec, std::stri
 		if (setting.index >= count) {
 			error = std::string(chip_model_name(model)) + " has no " +
 			        (isTemperature ? "temperature " : "fan ") + std::to_string(setting.index) +
-			        " (" + quoted(setting.text) + " in board " + quoted(spec) + ")";
+			        " (" + quoted(setting.text) + " in board " + quoted(board) + ")";
 			return nullptr;
 		}
 		if (isTemperature)
@@ -233,10 +233,10 @@ std::shared_ptr<PortDevice> open_real_ports(std::string& error)
 
 } // namespace
 
-std::shared_ptr<PortDevice> make_board_device(const std::string& spec, std::string& error)
+std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error)
 {
 	error.clear();
-	const std::string_view text = spec;
+	const std::string_view text = board;
 	if (text == kEmptyBus)
 		return std::make_shared<AbsentBus>();
 	if (text == kRealPorts)

@@ -15,11 +15,11 @@
 
 #include <PortBus.h>
 
-constexpr const char* kDefaultBoardSpec = "sim";
+constexpr const char* kDefaultBoard = "sim";
 
-// The device the spec names, or nullptr with `error` set to one line saying
-// what is wrong (a malformed spec, or real ports that cannot be opened). A
+// The device the option names, or nullptr with `error` set to one line saying
+// what is wrong (a malformed option, or real ports that cannot be opened). A
 // warning about real ports that a kernel driver holds goes to stderr.
-std::shared_ptr<PortDevice> make_board_device(const std::string& spec, std::string& error);
+std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error);
 
 #endif // _BOARD_SPEC_H

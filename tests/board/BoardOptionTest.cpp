@@ -11,7 +11,7 @@
 
 namespace {
 
-class BoardSpecTest : public ClockFixture
+class BoardOptionTest : public ClockFixture
 {
 };
 
@@ -20,11 +20,11 @@ struct Pin
 	uint8 bank, reg, value;
 };
 
-TEST_F(BoardSpecTest, SimulatedBoards)
+TEST_F(BoardOptionTest, SimulatedBoards)
 {
 	const struct
 	{
-		const char* spec;
+		const char* board;
 		ChipModel model;
 		std::vector<Pin> pinned;
 	} cases[] = {
@@ -40,9 +40,9 @@ TEST_F(BoardSpecTest, SimulatedBoards)
 	    {"sim:it8705f,temp2=35,fan1=1350000", ChipModel::IT8705F, {{0, 0x2B, 35}, {0, 0x0E, 1}}},
 	};
 	for (const auto& testCase : cases) {
-		SCOPED_TRACE(testCase.spec);
+		SCOPED_TRACE(testCase.board);
 		std::string error = "stale";
-		const std::shared_ptr<PortDevice> device = make_board_device(testCase.spec, error);
+		const std::shared_ptr<PortDevice> device = make_board_device(testCase.board, error);
 		EXPECT_EQ(error, "");
 		const auto chip = std::dynamic_pointer_cast<SimulatedChip>(device);
 		ASSERT_NE(chip, nullptr);
@@ -54,7 +54,7 @@ TEST_F(BoardSpecTest, SimulatedBoards)
 	}
 }
 
-TEST_F(BoardSpecTest, TheSeedChoosesTheDrift)
+TEST_F(BoardOptionTest, TheSeedChoosesTheDrift)
 {
 	std::string error;
 	const auto seeded = std::dynamic_pointer_cast<SimulatedChip>(
@@ -73,7 +73,7 @@ TEST_F(BoardSpecTest, TheSeedChoosesTheDrift)
 	EXPECT_GT(differences, 0);
 }
 
-TEST_F(BoardSpecTest, AnEmptyBus)
+TEST_F(BoardOptionTest, AnEmptyBus)
 {
 	std::string error;
 	const std::shared_ptr<PortDevice> device = make_board_device("none", error);
@@ -81,11 +81,11 @@ TEST_F(BoardSpecTest, AnEmptyBus)
 	ASSERT_NE(std::dynamic_pointer_cast<AbsentBus>(device), nullptr);
 }
 
-TEST_F(BoardSpecTest, MalformedSpecsSayWhatIsWrong)
+TEST_F(BoardOptionTest, MalformedOptionsSayWhatIsWrong)
 {
 	const struct
 	{
-		const char* spec;
+		const char* board;
 		const char* error;
 	} cases[] = {
 	    {"", "unknown board \"\": expected sim[:MODEL][,KEY=VALUE...], ports or none"},
@@ -130,9 +130,9 @@ TEST_F(BoardSpecTest, MalformedSpecsSayWhatIsWrong)
 	                  "sim[:MODEL][,KEY=VALUE...], ports or none"},
 	};
 	for (const auto& testCase : cases) {
-		SCOPED_TRACE(testCase.spec);
+		SCOPED_TRACE(testCase.board);
 		std::string error;
-		EXPECT_EQ(make_board_device(testCase.spec, error), nullptr);
+		EXPECT_EQ(make_board_device(testCase.board, error), nullptr);
 		EXPECT_EQ(error, testCase.error);
 	}
 }
