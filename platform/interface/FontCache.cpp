@@ -274,9 +274,9 @@ const FontGlyph& FontCache::_Glyph(const FontFace* constFace, float size, uint32
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(CALIDRA_LEAK_CHECKED)
-// fontconfig loses a block or two while parsing its XML configuration; that is
-// its own, once per process, and would otherwise fail every leak-checked run
-// that draws text.
+// fontconfig loses a block or two while it parses its XML configuration, once
+// per process. Its library is built without frame pointers, so the leak can
+// only be told apart by the module it was allocated in.
 extern "C" const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\n";

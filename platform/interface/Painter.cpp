@@ -289,6 +289,11 @@ void Painter::_FillPixels(PixelRect area, const pattern& fill)
 		return;
 	}
 
+	if (state.drawingMode == B_OP_SELECT) {
+		_SelectPixels(area, fill);
+		return;
+	}
+
 	for (int32 y = area.top; y <= area.bottom; y++) {
 		uint8* pixel = _PixelAt(area.left, y);
 		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel) {
@@ -313,7 +318,6 @@ void Painter::_FillPixels(PixelRect area, const pattern& fill)
 			}
 			case B_OP_ERASE:
 			case B_OP_INVERT:
-			case B_OP_SELECT:
 				if (high)
 					ApplyOperator(pixel, color, state);
 				break;
@@ -321,6 +325,26 @@ void Painter::_FillPixels(PixelRect area, const pattern& fill)
 				ApplyOperator(pixel, color, state);
 				break;
 			}
+		}
+	}
+}
+
+// The tint of every digit string: whole pixels compared and swapped as words.
+void Painter::_SelectPixels(PixelRect area, const pattern& fill)
+{
+	uint8 high[kBytesPerPixel];
+	uint8 low[kBytesPerPixel];
+	Store(high, mState.highColor);
+	Store(low, mState.lowColor);
+	for (int32 y = area.top; y <= area.bottom; y++) {
+		uint8* pixel = _PixelAt(area.left, y);
+		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel) {
+			if (!PatternBitIsHigh(fill, x, y))
+				continue;
+			if (memcmp(pixel, high, kBytesPerPixel) == 0)
+				memcpy(pixel, low, kBytesPerPixel);
+			else if (memcmp(pixel, low, kBytesPerPixel) == 0)
+				memcpy(pixel, high, kBytesPerPixel);
 		}
 	}
 }

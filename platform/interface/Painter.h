@@ -85,6 +85,7 @@ private:
 	std::optional<PixelRect> _DeviceRect(BRect rect) const;
 	uint8* _PixelAt(int32 x, int32 y) const;
 	void _FillPixels(PixelRect area, const pattern& fill);
+	void _SelectPixels(PixelRect area, const pattern& fill);
 	void _StrokeRing(PixelRect ring, const pattern& stroke);
 	void _BlendTextPixel(uint8* pixel, uint8 cover);
 
