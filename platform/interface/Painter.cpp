@@ -456,28 +456,30 @@ void Painter::DrawBitmap(const BBitmap* source, BRect sourceRect, BRect destRect
 	if (area.IsEmpty())
 		return;
 
-	const auto* sourceBits = static_cast<const uint8*>(source->Bits());
-	int32 sourceBytesPerRow = source->BytesPerRow();
-	std::vector<uint8> copy;
+	// The source rows come from the bitmap itself or, when drawing a bitmap into
+	// itself, from a copy of the area taken first so the old pixels are read.
 	const int32 rowBytes = (area.right - area.left + 1) * kBytesPerPixel;
+	const int32 firstRow = area.top + shiftY;
+	const uint8* rows = static_cast<const uint8*>(source->Bits()) +
+	                    static_cast<ptrdiff_t>(firstRow) * source->BytesPerRow() +
+	                    static_cast<ptrdiff_t>(area.left + shiftX) * kBytesPerPixel;
+	int32 rowStride = source->BytesPerRow();
+	std::vector<uint8> copy;
 	if (source == mTarget) {
-		// Drawing a bitmap into itself reads the pixels as they were before.
-		const int32 rows = area.bottom - area.top + 1;
-		copy.resize(static_cast<size_t>(rowBytes) * rows);
-		for (int32 row = 0; row < rows; row++) {
+		const int32 rowCount = area.bottom - area.top + 1;
+		copy.resize(static_cast<size_t>(rowBytes) * rowCount);
+		for (int32 row = 0; row < rowCount; row++) {
 			memcpy(copy.data() + static_cast<ptrdiff_t>(row) * rowBytes,
-			       _PixelAt(area.left + shiftX, area.top + shiftY + row), rowBytes);
+			       rows + static_cast<ptrdiff_t>(row) * rowStride, rowBytes);
 		}
-		sourceBits = copy.data() - (static_cast<ptrdiff_t>(area.top + shiftY) * rowBytes +
-		                            static_cast<ptrdiff_t>(area.left + shiftX) * kBytesPerPixel);
-		sourceBytesPerRow = rowBytes;
+		rows = copy.data();
+		rowStride = rowBytes;
 	}
 
 	const DrawState& state = mState;
 	const color_space colorSpace = source->ColorSpace();
 	for (int32 y = area.top; y <= area.bottom; y++) {
-		const uint8* s = sourceBits + static_cast<ptrdiff_t>(y + shiftY) * sourceBytesPerRow +
-		                 static_cast<ptrdiff_t>(area.left + shiftX) * kBytesPerPixel;
+		const uint8* s = rows + static_cast<ptrdiff_t>(y - area.top) * rowStride;
 		uint8* d = _PixelAt(area.left, y);
 		if (state.drawingMode == B_OP_COPY) {
 			// Raw, alpha included, whatever the source's colour space.
