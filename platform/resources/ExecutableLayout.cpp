@@ -86,13 +86,16 @@ bool read_region(BPositionIO* file, uint64 fileSize, uint64 offset, uint64 size,
 	return read >= 0 && static_cast<uint64>(read) == size;
 }
 
-// The end of one table of headers, with every entry read for the caller.
+// One table of headers, read whole; an empty one takes up no bytes, wherever
+// its offset points.
 struct HeaderTable
 {
 	std::vector<uint8> bytes;
 	uint64 offset = 0;
 	uint64 entrySize = 0;
 	uint64 count = 0;
+
+	uint64 End() const { return count == 0 ? 0 : offset + entrySize * count; }
 };
 
 bool read_table(BPositionIO* file, uint64 fileSize, uint64 offset, uint64 entrySize, uint64 count,
@@ -103,7 +106,7 @@ bool read_table(BPositionIO* file, uint64 fileSize, uint64 offset, uint64 entryS
 	table->count = count;
 	if (count == 0)
 		return true;
-	return entrySize >= minimumEntrySize &&
+	return entrySize >= minimumEntrySize && count <= fileSize / entrySize &&
 	       read_region(file, fileSize, offset, entrySize * count, &table->bytes);
 }
 
@@ -199,16 +202,15 @@ status_t ExecutableLayout::_LocateInElf(BPositionIO* file, ResourceLocation* loc
 		realSectionCount = 0;
 
 	HeaderTable segments, sections;
-	if (realProgramCount > fileSize || realSectionCount > fileSize ||
-	    !read_table(file, fileSize, programOffset, programEntrySize, realProgramCount,
+	if (!read_table(file, fileSize, programOffset, programEntrySize, realProgramCount,
 	                elfClass->segmentSize, &segments) ||
 	    !read_table(file, fileSize, sectionOffset, sectionEntrySize, realSectionCount,
 	                elfClass->sectionSize, &sections))
 		return B_BAD_DATA;
 
 	uint64 end = elfClass->headerSize;
-	end = std::max(end, segments.offset + segments.entrySize * segments.count);
-	end = std::max(end, sections.offset + sections.entrySize * sections.count);
+	end = std::max(end, segments.End());
+	end = std::max(end, sections.End());
 
 	// Every extent is checked against the file, so the sums cannot overflow.
 	uint64 largestAlignment = 0;

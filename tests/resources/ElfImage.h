@@ -6,6 +6,8 @@
 
 #include <SupportDefs.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 struct ElfSegment

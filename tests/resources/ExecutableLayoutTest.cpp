@@ -97,6 +97,18 @@ TEST(ExecutableLayout, FindsWhereResourcesStart)
 	}
 }
 
+TEST(ExecutableLayout, AnEmptyTableTakesNoRoomWhereverItPoints)
+{
+	ElfImage image{true, false, {}, {{kNull, 0, 0}, {kProgBits, 0x40, 0x20}}, 0x60, 0xE0};
+	std::vector<uint8> bytes = image.Bytes();
+	// The program-header table offset, with no program headers.
+	std::fill(bytes.begin() + 32, bytes.begin() + 40, 0xFF);
+	ResourceLocation location;
+	ASSERT_EQ(locate(bytes, &location), B_OK);
+	EXPECT_EQ(location.dataEnd, 0xE0);
+	EXPECT_EQ(location.offset, 0xE0);
+}
+
 TEST(ExecutableLayout, KnowsResourceFilesAndEmptyFiles)
 {
 	const std::vector<uint8> resourceFile = {'R', 'S', 0, 0, 1, 2, 3};
