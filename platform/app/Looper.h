@@ -67,8 +67,12 @@ public:
 	// Called for B_QUIT_REQUESTED sent to the looper; true lets it quit.
 	virtual bool QuitRequested();
 
-	// All of these are safe on a looper that has been deleted: Lock() then
-	// returns false and LockWithTimeout() B_BAD_VALUE.
+	// Lock, LockWithTimeout and IsLocked look the looper up in the process's
+	// list of loopers before they touch it, so one deleted meanwhile, also
+	// while the caller waits for its lock, makes Lock() false and
+	// LockWithTimeout() B_BAD_VALUE. Code that may outlive the looper keeps a
+	// BMessenger and uses LockTarget(). The timeout runs on the process clock:
+	// B_TIMED_OUT when it expires; a timeout <= 0 never waits (B_WOULD_BLOCK).
 	bool Lock();
 	status_t LockWithTimeout(bigtime_t timeout);
 	void Unlock();
@@ -83,7 +87,8 @@ protected:
 	// BApplication runs the loop in the thread that calls its Run(); a quit
 	// then ends the loop instead of deleting the object.
 	void _RunLoopInCallingThread();
-	// Called in the loop's own thread: the loop stops after this dispatch.
+	// The loop stops after the current dispatch; before Run(), the coming
+	// Run() returns at once.
 	void _EndLoop();
 	// Waits, without the caller's locks, for the loop to stop or the object
 	// to be deleted, whichever the quit brings about.
@@ -121,7 +126,6 @@ private:
 	status_t _Lock(bigtime_t timeout);
 	void _UnlockFully();
 	[[noreturn]] void _QuitFromOwnThread();
-	void _WaitUntilIdle();
 	bool _IsOwnThread() const;
 
 	sem_id mLockSem;
