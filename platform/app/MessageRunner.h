@@ -7,9 +7,10 @@
 // on by several intervals at once) posts once, not once per missed interval,
 // and keeps its phase: the next copy follows on the next interval boundary.
 //
-// On the virtual clock each active runner has one thread blocked in a timer
-// wait, so a test waits for those waiters, advances the clock one interval,
-// and then calls BPrivate::sync_message_runners() to know the copy is queued.
+// Each active runner has one thread in a timer wait on the process clock. On
+// the virtual clock a test advances the time, calls
+// BPrivate::sync_message_runners() to know every copy due by then is queued,
+// and BPrivate::wait_for_looper_idle() to know the target has handled it.
 #ifndef _MESSAGE_RUNNER_H
 #define _MESSAGE_RUNNER_H
 
