@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kStreamChunkSize = 64 * 1024;
 constexpr size_t kMagicSize = 4;
 constexpr size_t kNativeFieldsBeforeSizes = 6;
+constexpr char kDropPointField[] = "_drop_point_";
 
 struct ParsedMessage
 {
@@ -273,14 +274,7 @@ status_t parse_r5(const uint8* data, size_t size, bool swapped, int32 depth, Par
 		if (status != B_OK)
 			return status;
 	}
-	if (!reader.AtEnd())
-		return B_BAD_VALUE;
-
-	// The R5 header has no room for the drop flag: the drop point the
-	// interface kit adds with it carries it across.
-	MessageField* dropPoint = find_field(message->fields, "_drop_point_");
-	message->wasDropped = dropPoint != nullptr && dropPoint->type == B_POINT_TYPE;
-	return B_OK;
+	return reader.AtEnd() ? B_OK : B_BAD_VALUE;
 }
 
 status_t parse_native_field(MessageReader& headers, const uint8* area, size_t areaSize, int32 depth,
@@ -349,16 +343,11 @@ status_t parse_native(const uint8* data, size_t size, int32 depth, ParsedMessage
 		if (status != B_OK)
 			return status;
 	}
-	message->wasDropped = (flags & kNativeMessageWasDropped) != 0;
 	return B_OK;
 }
 
-status_t parse_message(const uint8* data, size_t size, int32 depth, ParsedMessage* message)
+status_t parse_layout(const uint8* data, size_t size, int32 depth, ParsedMessage* message)
 {
-	if (depth > kMaxNestingDepth)
-		return B_BAD_VALUE;
-	if (size < kMagicSize)
-		return B_NOT_A_MESSAGE;
 	switch (host_uint32(data)) {
 	case kR5Magic:
 		return parse_r5(data, size, false, depth, message);
@@ -369,6 +358,23 @@ status_t parse_message(const uint8* data, size_t size, int32 depth, ParsedMessag
 	default:
 		return B_NOT_A_MESSAGE;
 	}
+}
+
+status_t parse_message(const uint8* data, size_t size, int32 depth, ParsedMessage* message)
+{
+	if (depth > kMaxNestingDepth)
+		return B_BAD_VALUE;
+	if (size < kMagicSize)
+		return B_NOT_A_MESSAGE;
+	status_t status = parse_layout(data, size, depth, message);
+	if (status != B_OK)
+		return status;
+	// The R5 header has no room for the drop flag, so in every layout the
+	// drop point that comes with the flag stands for it: a dropped message
+	// stays dropped through any number of flattenings.
+	MessageField* dropPoint = find_field(message->fields, kDropPointField);
+	message->wasDropped = dropPoint != nullptr && dropPoint->type == B_POINT_TYPE;
+	return B_OK;
 }
 
 // Reads until buffer holds length bytes; the stream ending first means the

@@ -48,7 +48,6 @@ constexpr size_t kNativeDataSizeOffset = 36;
 constexpr size_t kNativeFieldCountOffset = 40;
 constexpr size_t kNativeFieldHeaderSize = 24;
 constexpr uint32 kNativeMessageValid = 0x01;
-constexpr uint32 kNativeMessageWasDropped = 0x40;
 constexpr uint16 kNativeFieldFixedSize = 0x02;
 
 // Every size of the R5 layout is a signed 32-bit number.
