@@ -1,0 +1,718 @@
+#include "Window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <Bitmap.h>
+#include <DisplayServer.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <View.h>
+
+#include "WindowInputQueue.h"
+
+using BPrivate::DisplayServer;
+using BPrivate::WindowLayer;
+
+namespace {
+
+// Asks the window's thread to run the pending update.
+constexpr uint32 kUpdateWhat = '_UPD';
+constexpr uint32 kCurrentWorkspaceMask = 1;
+
+struct TypeDefaults
+{
+	window_type type;
+	window_look look;
+	window_feel feel;
+};
+
+constexpr TypeDefaults kTypeDefaults[] = {
+    {B_UNTYPED_WINDOW, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL},
+    {B_TITLED_WINDOW, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL},
+    {B_MODAL_WINDOW, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL},
+    {B_DOCUMENT_WINDOW, B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL},
+    {B_BORDERED_WINDOW, B_BORDERED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL},
+    {B_FLOATING_WINDOW, B_FLOATING_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL},
+};
+
+struct FeelLayer
+{
+	window_feel feel;
+	WindowLayer layer;
+};
+
+// Floating windows float above the normal ones, modal ones above those;
+// the "all" variants above every window of every application.
+constexpr FeelLayer kFeelLayers[] = {
+    {B_NORMAL_WINDOW_FEEL, WindowLayer::kNormal},
+    {B_FLOATING_SUBSET_WINDOW_FEEL, WindowLayer::kFloating},
+    {B_FLOATING_APP_WINDOW_FEEL, WindowLayer::kFloating},
+    {B_MODAL_SUBSET_WINDOW_FEEL, WindowLayer::kModal},
+    {B_MODAL_APP_WINDOW_FEEL, WindowLayer::kModal},
+    {B_FLOATING_ALL_WINDOW_FEEL, WindowLayer::kFloatingAll},
+    {B_MODAL_ALL_WINDOW_FEEL, WindowLayer::kModalAll},
+};
+
+TypeDefaults DefaultsOf(window_type type)
+{
+	for (const TypeDefaults& defaults : kTypeDefaults) {
+		if (defaults.type == type)
+			return defaults;
+	}
+	return kTypeDefaults[0];
+}
+
+WindowLayer LayerOf(window_feel feel)
+{
+	for (const FeelLayer& entry : kFeelLayers) {
+		if (entry.feel == feel)
+			return entry.layer;
+	}
+	return WindowLayer::kNormal;
+}
+
+bool IsKnownFeel(window_feel feel)
+{
+	return std::any_of(std::begin(kFeelLayers), std::end(kFeelLayers),
+	                   [feel](const FeelLayer& entry) { return entry.feel == feel; });
+}
+
+bool IsMouseEvent(uint32 what)
+{
+	return what == B_MOUSE_DOWN || what == B_MOUSE_UP || what == B_MOUSE_MOVED;
+}
+
+uint32 ResolveWorkspaces(uint32 workspaces)
+{
+	return workspaces == B_CURRENT_WORKSPACE ? kCurrentWorkspaceMask : workspaces;
+}
+
+BRect Union(BRect a, BRect b)
+{
+	if (!a.IsValid())
+		return b;
+	if (!b.IsValid())
+		return a;
+	return a | b;
+}
+
+// A view that a hook may delete before the next one runs: the messenger
+// tells whether it is still there without touching it.
+struct ViewRef
+{
+	BView* view;
+	BMessenger messenger;
+
+	explicit ViewRef(BView* target) : view(target), messenger(target) {}
+	bool IsAlive() const { return messenger.Target(nullptr) == view; }
+};
+
+} // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+    : BLooper(title)
+{
+	const TypeDefaults defaults = DefaultsOf(type);
+	_InitData(frame, title, defaults.look, defaults.feel, flags, workspace);
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32 workspace)
+    : BLooper(title)
+{
+	_InitData(frame, title, look, feel, flags, workspace);
+}
+
+BWindow::BWindow(BBitmap* target) : BLooper("offscreen window"), mOffscreenTarget(target)
+{
+	mFrame = target->Bounds();
+	mLook = B_NO_BORDER_WINDOW_LOOK;
+	mTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
+	mTopView->mViewColor = B_TRANSPARENT_COLOR;
+	mTopView->_Attach(this);
+}
+
+BWindow::~BWindow()
+{
+	mTopView->_Detach();
+	delete mTopView;
+	mTopView = nullptr;
+	if (mServerToken >= 0)
+		DisplayServer::Default().RemoveWindow(mServerToken);
+	// Only now: until the server has forgotten the window it may deliver.
+	if (mInput)
+		mInput->Close();
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message->what == BPrivate::kInputTokenWhat)
+		_HandleInputToken(message);
+	else if (message->what == kUpdateWhat) {
+		mUpdatePosted = false;
+		_RunPendingUpdate();
+	} else if (message->WasDropped())
+		_HandleDrop(message);
+	else if (IsMouseEvent(message->what))
+		_HandleMouse(message);
+	else
+		BLooper::DispatchMessage(message, handler);
+	_FlushDrawing();
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BWindow::Quit()
+{
+	if (!IsLocked()) {
+		fprintf(stderr, "BWindow::Quit: \"%s\" must be locked by the calling thread\n", Title());
+		if (!Lock())
+			return;
+	}
+	if (mServerToken >= 0)
+		DisplayServer::Default().HideWindow(mServerToken);
+	if ((mFlags & B_QUIT_ON_WINDOW_CLOSE) != 0 && be_app != nullptr)
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	BLooper::Quit();
+}
+
+bool BWindow::QuitRequested()
+{
+	return BLooper::QuitRequested();
+}
+
+void BWindow::Show()
+{
+	bool starts = false;
+	if (Lock()) {
+		if (--mHideLevel == 0 && mServerToken >= 0) {
+			DisplayServer::Default().ShowWindow(mServerToken);
+			_Invalidate(Bounds());
+		}
+		starts = !mShownOnce;
+		mShownOnce = true;
+		Unlock();
+	}
+	if (starts)
+		Run();
+}
+
+void BWindow::Hide()
+{
+	if (!Lock())
+		return;
+	if (++mHideLevel == 1 && mServerToken >= 0)
+		DisplayServer::Default().HideWindow(mServerToken);
+	Unlock();
+}
+
+bool BWindow::IsHidden() const
+{
+	return mHideLevel > 0;
+}
+
+void BWindow::FrameMoved(BPoint)
+{
+}
+
+void BWindow::FrameResized(float, float)
+{
+}
+
+BRect BWindow::Frame() const
+{
+	return mFrame;
+}
+
+BRect BWindow::Bounds() const
+{
+	return BRect(0, 0, mFrame.Width(), mFrame.Height());
+}
+
+void BWindow::MoveTo(BPoint where)
+{
+	if (where == mFrame.LeftTop())
+		return;
+	mFrame.OffsetTo(where);
+	if (mServerToken >= 0)
+		DisplayServer::Default().SetWindowFrame(mServerToken, mFrame);
+	FrameMoved(where);
+}
+
+void BWindow::MoveTo(float x, float y)
+{
+	MoveTo(BPoint(x, y));
+}
+
+void BWindow::MoveBy(float dx, float dy)
+{
+	MoveTo(mFrame.left + dx, mFrame.top + dy);
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+	if (_IsOffscreen())
+		return;
+	width = std::max(width, 0.0f);
+	height = std::max(height, 0.0f);
+	if (width == mFrame.Width() && height == mFrame.Height())
+		return;
+	mFrame.right = mFrame.left + width;
+	mFrame.bottom = mFrame.top + height;
+	_MakeBackingStore();
+	mTopView->_SetFrame(Bounds());
+	if (mServerToken >= 0)
+		DisplayServer::Default().SetWindowFrame(mServerToken, mFrame);
+	_Invalidate(Bounds());
+	FrameResized(width, height);
+}
+
+void BWindow::ResizeBy(float dWidth, float dHeight)
+{
+	ResizeTo(mFrame.Width() + dWidth, mFrame.Height() + dHeight);
+}
+
+const char* BWindow::Title() const
+{
+	return mTitle.c_str();
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	mTitle = title != nullptr ? title : "";
+	SetName(mTitle.c_str());
+}
+
+window_look BWindow::Look() const
+{
+	return mLook;
+}
+
+status_t BWindow::SetLook(window_look look)
+{
+	mLook = look;
+	return B_OK;
+}
+
+window_feel BWindow::Feel() const
+{
+	return mFeel;
+}
+
+status_t BWindow::SetFeel(window_feel feel)
+{
+	if (!IsKnownFeel(feel))
+		return B_BAD_VALUE;
+	mFeel = feel;
+	if (mServerToken >= 0)
+		DisplayServer::Default().SetWindowLayer(mServerToken, LayerOf(feel));
+	return B_OK;
+}
+
+uint32 BWindow::Flags() const
+{
+	return mFlags;
+}
+
+status_t BWindow::SetFlags(uint32 flags)
+{
+	mFlags = flags;
+	if (mServerToken >= 0)
+		DisplayServer::Default().SetWindowAvoidsFront(mServerToken, (flags & B_AVOID_FRONT) != 0);
+	return B_OK;
+}
+
+uint32 BWindow::Workspaces() const
+{
+	return mWorkspaces;
+}
+
+void BWindow::SetWorkspaces(uint32 workspaces)
+{
+	mWorkspaces = ResolveWorkspaces(workspaces);
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+	mTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+	return mTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+	return mTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	return mTopView->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	for (int32 i = 0; i < mTopView->CountChildren(); i++) {
+		if (BView* found = mTopView->ChildAt(i)->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+BView* BWindow::FindView(BPoint point) const
+{
+	BView* view = _ViewAt(mTopView, point);
+	return view != mTopView ? view : nullptr;
+}
+
+void BWindow::ConvertToScreen(BPoint* point) const
+{
+	*point = ConvertToScreen(*point);
+}
+
+BPoint BWindow::ConvertToScreen(BPoint point) const
+{
+	return point + mFrame.LeftTop();
+}
+
+void BWindow::ConvertToScreen(BRect* rect) const
+{
+	*rect = ConvertToScreen(*rect);
+}
+
+BRect BWindow::ConvertToScreen(BRect rect) const
+{
+	return rect.OffsetByCopy(mFrame.left, mFrame.top);
+}
+
+void BWindow::ConvertFromScreen(BPoint* point) const
+{
+	*point = ConvertFromScreen(*point);
+}
+
+BPoint BWindow::ConvertFromScreen(BPoint point) const
+{
+	return point - mFrame.LeftTop();
+}
+
+void BWindow::ConvertFromScreen(BRect* rect) const
+{
+	*rect = ConvertFromScreen(*rect);
+}
+
+BRect BWindow::ConvertFromScreen(BRect rect) const
+{
+	return rect.OffsetByCopy(-mFrame.left, -mFrame.top);
+}
+
+void BWindow::DisableUpdates()
+{
+	mUpdatesDisabled++;
+}
+
+void BWindow::EnableUpdates()
+{
+	if (mUpdatesDisabled == 0 || --mUpdatesDisabled > 0)
+		return;
+	if (mPendingUpdate.IsValid() && !mUpdatePosted) {
+		mUpdatePosted = PostMessage(kUpdateWhat) == B_OK;
+	}
+	_FlushDrawing();
+}
+
+void BWindow::Flush() const
+{
+	_FlushDrawing();
+}
+
+void BWindow::Sync() const
+{
+	// The server takes the pixels before it returns: once flushed they show.
+	_FlushDrawing();
+}
+
+void BWindow::UpdateIfNeeded()
+{
+	if (find_thread(nullptr) != Thread())
+		return;
+	_RunPendingUpdate();
+	_FlushDrawing();
+}
+
+int32 BWindow::_ServerToken() const
+{
+	return mServerToken;
+}
+
+void BWindow::_InitData(BRect frame, const char* title, window_look look, window_feel feel,
+                        uint32 flags, uint32 workspace)
+{
+	mFrame = frame;
+	mTitle = title != nullptr ? title : "";
+	mLook = look;
+	mFeel = IsKnownFeel(feel) ? feel : B_NORMAL_WINDOW_FEEL;
+	mFlags = flags;
+	mWorkspaces = ResolveWorkspaces(workspace);
+	mTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
+	mTopView->_Attach(this);
+	_MakeBackingStore();
+	mInput = std::make_shared<BPrivate::WindowInputQueue>(this);
+	mServerToken = DisplayServer::Default().AddWindow(mInput, mFrame, LayerOf(mFeel),
+	                                                  (flags & B_AVOID_FRONT) != 0);
+}
+
+bool BWindow::_IsOffscreen() const
+{
+	return mOffscreenTarget != nullptr;
+}
+
+BBitmap* BWindow::_DrawTarget() const
+{
+	if (mOffscreenTarget != nullptr)
+		return mOffscreenTarget;
+	return mBackingStore && mBackingStore->InitCheck() == B_OK ? mBackingStore.get() : nullptr;
+}
+
+void BWindow::_MakeBackingStore()
+{
+	mBackingStore = std::make_unique<BBitmap>(Bounds(), B_RGBA32);
+	mDrawn = Bounds();
+}
+
+void BWindow::_HandleInputToken(BMessage* token)
+{
+	if (!mInput)
+		return;
+	BPrivate::WindowInputQueue::Event event = mInput->Take(*token);
+	if (!event.message)
+		return;
+	// The event takes the token's place, so CurrentMessage() is the event
+	// while the hooks run.
+	*token = std::move(*event.message);
+	if (token->WasDropped())
+		_HandleDrop(token);
+	else
+		_HandleMouse(token);
+	// Shown before whoever injected the event learns it was handled.
+	_FlushDrawing();
+}
+
+void BWindow::_HandleMouse(BMessage* event)
+{
+	BPoint screenWhere;
+	if (event->FindPoint(BPrivate::input_field::kScreenWhere, &screenWhere) != B_OK) {
+		BPoint where;
+		if (event->FindPoint(BPrivate::input_field::kWhere, &where) != B_OK)
+			return;
+		screenWhere = ConvertToScreen(where);
+	}
+	bool exited = false;
+	event->FindBool(BPrivate::input_field::kExitedWindow, &exited);
+	int32 buttons = 0;
+	event->FindInt32(BPrivate::input_field::kButtons, &buttons);
+	BView* target = exited ? nullptr : _ViewAt(mTopView, ConvertFromScreen(screenWhere));
+
+	if (event->what == B_MOUSE_MOVED) {
+		_HandleMouseMoved(event, target, screenWhere);
+		return;
+	}
+
+	mButtons = static_cast<uint32>(buttons);
+	std::vector<BView*> receivers;
+	_CollectPointerViews(mTopView, &receivers);
+	if (target != nullptr &&
+	    std::find(receivers.begin(), receivers.end(), target) == receivers.end())
+		receivers.insert(receivers.begin(), target);
+	std::vector<ViewRef> views(receivers.begin(), receivers.end());
+	for (const ViewRef& ref : views) {
+		if (!ref.IsAlive())
+			continue;
+		const BPoint where = ref.view->ConvertFromScreen(screenWhere);
+		if (event->what == B_MOUSE_DOWN)
+			ref.view->MouseDown(where);
+		else
+			ref.view->MouseUp(where);
+	}
+	if (event->what == B_MOUSE_UP && buttons == 0)
+		_EndTemporaryMasks(mTopView);
+}
+
+void BWindow::_HandleMouseMoved(BMessage* event, BView* target, BPoint screenWhere)
+{
+	BMessage dragMessage;
+	const bool dragging =
+	    event->FindMessage(BPrivate::input_field::kDragMessage, &dragMessage) == B_OK;
+	const BMessage* drag = dragging ? &dragMessage : nullptr;
+
+	std::vector<BView*> watchers;
+	_CollectPointerViews(mTopView, &watchers);
+	std::vector<ViewRef> outside;
+	for (BView* view : watchers) {
+		if (view != target && view != mMouseView)
+			outside.emplace_back(view);
+	}
+
+	BView* previous = mMouseView;
+	if (previous != target) {
+		mMouseView = target;
+		if (previous != nullptr) {
+			previous->MouseMoved(previous->ConvertFromScreen(screenWhere), B_EXITED_VIEW, drag);
+			// The hook may have taken the target away.
+			if (target != nullptr && !ViewRef(target).IsAlive())
+				target = nullptr;
+		}
+		if (target != nullptr && mMouseView == target)
+			target->MouseMoved(target->ConvertFromScreen(screenWhere), B_ENTERED_VIEW, drag);
+	} else if (target != nullptr) {
+		target->MouseMoved(target->ConvertFromScreen(screenWhere), B_INSIDE_VIEW, drag);
+	}
+	for (const ViewRef& ref : outside) {
+		if (ref.IsAlive())
+			ref.view->MouseMoved(ref.view->ConvertFromScreen(screenWhere), B_OUTSIDE_VIEW, drag);
+	}
+}
+
+void BWindow::_HandleDrop(BMessage* message)
+{
+	BView* target = _ViewAt(mTopView, ConvertFromScreen(message->DropPoint()));
+	if (target != nullptr)
+		BLooper::DispatchMessage(message, target);
+}
+
+void BWindow::_RunPendingUpdate()
+{
+	if (mUpdatesDisabled > 0 || !mPendingUpdate.IsValid())
+		return;
+	const BRect update = mPendingUpdate;
+	mPendingUpdate = BRect();
+	_DrawTree(mTopView, update);
+}
+
+void BWindow::_DrawTree(BView* view, BRect update)
+{
+	BRect visible = view->_VisibleInWindow();
+	if (!visible.IsValid())
+		return;
+	visible = visible & update;
+	if (!visible.IsValid())
+		return;
+
+	if (view->mViewColor != B_TRANSPARENT_COLOR) {
+		if (BBitmap* target = _DrawTarget()) {
+			Painter painter(target);
+			painter.State().highColor = view->mViewColor;
+			painter.State().clip = visible;
+			painter.FillRect(visible);
+			_MarkDrawn(visible);
+		}
+	}
+	if ((view->mFlags & B_WILL_DRAW) != 0) {
+		const BPoint offset = view->_OffsetInWindow();
+		view->mUpdateClip = visible;
+		view->mInUpdate = true;
+		ViewRef ref(view);
+		view->Draw(visible.OffsetByCopy(-offset.x, -offset.y));
+		if (!ref.IsAlive())
+			return;
+		view->mInUpdate = false;
+	}
+	for (size_t i = 0; i < view->mChildren.size(); i++)
+		_DrawTree(view->mChildren[i], update);
+}
+
+void BWindow::_Invalidate(BRect windowRect)
+{
+	if (_IsOffscreen())
+		return;
+	const BRect area = windowRect & Bounds();
+	if (!windowRect.IsValid() || !area.IsValid())
+		return;
+	mPendingUpdate = Union(mPendingUpdate, area);
+	if (!mUpdatePosted && mUpdatesDisabled == 0)
+		mUpdatePosted = PostMessage(kUpdateWhat) == B_OK;
+}
+
+void BWindow::_MarkDrawn(BRect windowRect)
+{
+	if (!_IsOffscreen())
+		mDrawn = Union(mDrawn, windowRect);
+}
+
+void BWindow::_FlushDrawing() const
+{
+	if (mServerToken < 0 || mUpdatesDisabled > 0 || !mDrawn.IsValid())
+		return;
+	const BBitmap* store = _DrawTarget();
+	if (store == nullptr)
+		return;
+	const BRect bounds = store->Bounds();
+	DisplayServer::Default().UpdateWindowContent(
+	    mServerToken, static_cast<const uint8*>(store->Bits()), store->BytesPerRow(),
+	    bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1, mDrawn);
+	mDrawn = BRect();
+}
+
+void BWindow::_ViewDetaching(BView* view)
+{
+	if (mMouseView == view)
+		mMouseView = nullptr;
+}
+
+void BWindow::_PointerMasksChanged()
+{
+	if (mServerToken >= 0 && mTopView != nullptr) {
+		DisplayServer::Default().SetWindowWantsAllPointerEvents(mServerToken,
+		                                                        _HasPointerViews(mTopView));
+	}
+}
+
+void BWindow::_CollectPointerViews(BView* view, std::vector<BView*>* views) const
+{
+	if ((view->_EffectiveEventMask() & B_POINTER_EVENTS) != 0)
+		views->push_back(view);
+	for (BView* child : view->mChildren)
+		_CollectPointerViews(child, views);
+}
+
+void BWindow::_EndTemporaryMasks(BView* view)
+{
+	bool changed = false;
+	std::vector<BView*> pending = {view};
+	while (!pending.empty()) {
+		BView* next = pending.back();
+		pending.pop_back();
+		if (next->mMouseEventMask != 0 || next->mMouseEventOptions != 0)
+			changed = true;
+		next->mMouseEventMask = 0;
+		next->mMouseEventOptions = 0;
+		pending.insert(pending.end(), next->mChildren.begin(), next->mChildren.end());
+	}
+	if (changed)
+		_PointerMasksChanged();
+}
+
+bool BWindow::_HasPointerViews(BView* view) const
+{
+	std::vector<BView*> views;
+	_CollectPointerViews(view, &views);
+	return !views.empty();
+}
+
+BView* BWindow::_ViewAt(BView* view, BPoint point) const
+{
+	if (view->mHideLevel > 0 || !view->_VisibleInWindow().Contains(point))
+		return nullptr;
+	for (auto child = view->mChildren.rbegin(); child != view->mChildren.rend(); ++child) {
+		if (BView* hit = _ViewAt(*child, point))
+			return hit;
+	}
+	return view;
+}

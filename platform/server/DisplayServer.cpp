@@ -1,0 +1,475 @@
+#include "DisplayServer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <OS.h>
+
+#include "HeadlessBackend.h"
+#include "PngWriter.h"
+
+namespace BPrivate {
+
+namespace {
+
+int32 ToPixel(float coordinate)
+{
+	constexpr double kLimit = 1 << 24;
+	return static_cast<int32>(std::floor(std::clamp<double>(coordinate, -kLimit, kLimit)));
+}
+
+// The pixel count an inclusive edge pair covers.
+int32 PixelSpan(float from, float to)
+{
+	return std::max<int32>(ToPixel(to) - ToPixel(from) + 1, 0);
+}
+
+BRect Union(BRect a, BRect b)
+{
+	if (!a.IsValid())
+		return b;
+	if (!b.IsValid())
+		return a;
+	return a | b;
+}
+
+} // namespace
+
+struct DisplayServer::Window
+{
+	int32 id;
+	std::shared_ptr<WindowClient> client;
+	BRect frame;
+	WindowLayer layer;
+	bool avoidsFront;
+	bool visible = false;
+	bool wantsAllPointerEvents = false;
+	uint64 raise = 0;
+	Surface content;
+};
+
+DisplayServer& DisplayServer::Default()
+{
+	static DisplayServer server;
+	return server;
+}
+
+DisplayServer::DisplayServer() : DisplayServer(std::make_unique<HeadlessBackend>())
+{
+}
+
+DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
+    : mBackend(backend ? std::move(backend) : std::make_unique<HeadlessBackend>())
+{
+	_ResetPointer();
+}
+
+DisplayServer::~DisplayServer() = default;
+
+status_t DisplayServer::SetBackend(std::unique_ptr<DisplayBackend> backend)
+{
+	if (!backend)
+		return B_BAD_VALUE;
+	std::lock_guard guard(mLock);
+	if (!mWindows.empty())
+		return B_NOT_ALLOWED;
+	mBackend = std::move(backend);
+	_ResetPointer();
+	return B_OK;
+}
+
+BRect DisplayServer::ScreenFrame() const
+{
+	std::lock_guard guard(mLock);
+	return mBackend->ScreenFrame();
+}
+
+int32 DisplayServer::AddWindow(std::shared_ptr<WindowClient> client, BRect frame, WindowLayer layer,
+                               bool avoidsFront)
+{
+	std::lock_guard guard(mLock);
+	auto window = std::make_unique<Window>();
+	window->id = mNextId++;
+	window->client = std::move(client);
+	window->frame = frame;
+	window->layer = layer;
+	window->avoidsFront = avoidsFront;
+	window->content.SetSize(PixelSpan(frame.left, frame.right), PixelSpan(frame.top, frame.bottom));
+	mWindows.push_back(std::move(window));
+	return mWindows.back()->id;
+}
+
+void DisplayServer::RemoveWindow(int32 id)
+{
+	std::lock_guard guard(mLock);
+	auto found =
+	    std::find_if(mWindows.begin(), mWindows.end(),
+	                 [id](const std::unique_ptr<Window>& window) { return window->id == id; });
+	if (found == mWindows.end())
+		return;
+	const bool wasVisible = (*found)->visible;
+	const BRect frame = (*found)->frame;
+	mWindows.erase(found);
+	if (mPointerWindow == id)
+		mPointerWindow = -1;
+	if (wasVisible) {
+		_Present(frame);
+		_PointerWindowMayHaveChanged();
+	}
+}
+
+void DisplayServer::ShowWindow(int32 id)
+{
+	std::lock_guard guard(mLock);
+	Window* window = _Find(id);
+	if (window == nullptr)
+		return;
+	window->visible = true;
+	window->raise = ++mRaiseCount;
+	_Present(window->frame);
+	_PointerWindowMayHaveChanged();
+}
+
+void DisplayServer::HideWindow(int32 id)
+{
+	std::lock_guard guard(mLock);
+	Window* window = _Find(id);
+	if (window == nullptr || !window->visible)
+		return;
+	window->visible = false;
+	_Present(window->frame);
+	_PointerWindowMayHaveChanged();
+}
+
+void DisplayServer::SetWindowFrame(int32 id, BRect frame)
+{
+	std::lock_guard guard(mLock);
+	Window* window = _Find(id);
+	if (window == nullptr || window->frame == frame)
+		return;
+	const BRect old = window->frame;
+	window->frame = frame;
+	if (window->visible) {
+		_Present(Union(old, frame));
+		_PointerWindowMayHaveChanged();
+	}
+}
+
+void DisplayServer::SetWindowLayer(int32 id, WindowLayer layer)
+{
+	std::lock_guard guard(mLock);
+	Window* window = _Find(id);
+	if (window == nullptr || window->layer == layer)
+		return;
+	window->layer = layer;
+	if (window->visible) {
+		_Present(window->frame);
+		_PointerWindowMayHaveChanged();
+	}
+}
+
+void DisplayServer::SetWindowAvoidsFront(int32 id, bool avoidsFront)
+{
+	std::lock_guard guard(mLock);
+	if (Window* window = _Find(id))
+		window->avoidsFront = avoidsFront;
+}
+
+void DisplayServer::SetWindowWantsAllPointerEvents(int32 id, bool wants)
+{
+	std::lock_guard guard(mLock);
+	if (Window* window = _Find(id))
+		window->wantsAllPointerEvents = wants;
+}
+
+void DisplayServer::UpdateWindowContent(int32 id, const uint8* bits, int32 bytesPerRow, int32 width,
+                                        int32 height, BRect dirty)
+{
+	if (bits == nullptr || width <= 0 || height <= 0 || bytesPerRow < width * 4)
+		return;
+	std::lock_guard guard(mLock);
+	Window* window = _Find(id);
+	if (window == nullptr)
+		return;
+	Surface& content = window->content;
+	int32 left = 0;
+	int32 top = 0;
+	int32 right = width - 1;
+	int32 bottom = height - 1;
+	if (content.Width() != width || content.Height() != height) {
+		content.SetSize(width, height);
+	} else {
+		if (!dirty.IsValid())
+			return;
+		left = std::max(left, ToPixel(dirty.left));
+		top = std::max(top, ToPixel(dirty.top));
+		right = std::min(right, ToPixel(dirty.right));
+		bottom = std::min(bottom, ToPixel(dirty.bottom));
+		if (left > right || top > bottom)
+			return;
+	}
+	for (int32 y = top; y <= bottom; y++) {
+		memcpy(content.PixelAt(left, y), bits + static_cast<size_t>(y) * bytesPerRow + left * 4,
+		       static_cast<size_t>(right - left + 1) * 4);
+	}
+	if (window->visible)
+		_Present(_ScreenRectOf(*window, BRect(left, top, right, bottom)));
+}
+
+std::vector<int32> DisplayServer::VisibleWindows() const
+{
+	std::lock_guard guard(mLock);
+	std::vector<int32> ids;
+	const std::vector<Window*> stacking = _Stacking();
+	for (auto window = stacking.rbegin(); window != stacking.rend(); ++window)
+		ids.push_back((*window)->id);
+	return ids;
+}
+
+status_t DisplayServer::ReadWindow(int32 id, Surface* into) const
+{
+	if (into == nullptr)
+		return B_BAD_VALUE;
+	std::lock_guard guard(mLock);
+	const Window* window = _Find(id);
+	if (window == nullptr)
+		return B_BAD_VALUE;
+	*into = window->content;
+	return B_OK;
+}
+
+status_t DisplayServer::ReadScreen(Surface* into) const
+{
+	std::lock_guard guard(mLock);
+	return mBackend->ReadScreen(into);
+}
+
+status_t DisplayServer::WriteScreenPng(const char* path) const
+{
+	Surface screen;
+	status_t status = ReadScreen(&screen);
+	if (status == B_OK)
+		status = PngWriter::Write(screen, path);
+	return status;
+}
+
+status_t DisplayServer::WriteWindowPng(int32 id, const char* path) const
+{
+	Surface content;
+	status_t status = ReadWindow(id, &content);
+	if (status == B_OK)
+		status = PngWriter::Write(content, path);
+	return status;
+}
+
+void DisplayServer::GetPointer(BPoint* where, uint32* buttons) const
+{
+	std::lock_guard guard(mLock);
+	if (where != nullptr)
+		*where = mPointer;
+	if (buttons != nullptr)
+		*buttons = mButtons;
+}
+
+void DisplayServer::MovePointer(BPoint to)
+{
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		const BRect screen = mBackend->ScreenFrame();
+		to.ConstrainTo(screen);
+		if (to == mPointer)
+			return;
+		mPointer = to;
+		Window* previous = _Find(mPointerWindow);
+		Window* target = _WindowAt(to);
+		if (previous != nullptr && previous != target)
+			_Deliver(*previous, _MouseEvent(B_MOUSE_MOVED, *previous, false), latch);
+		if (target != nullptr)
+			_Deliver(*target, _MouseEvent(B_MOUSE_MOVED, *target, true), latch);
+		_DeliverToPointerWatchers(B_MOUSE_MOVED, target, previous, latch);
+		mPointerWindow = target != nullptr ? target->id : -1;
+	}
+	latch->Wait();
+}
+
+void DisplayServer::PressButtons(uint32 buttons)
+{
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		const uint32 pressed = mButtons | buttons;
+		if (pressed == mButtons)
+			return;
+		const bigtime_t now = system_time();
+		mClicks = pressed == mLastPressButtons && now - mLastPress <= kClickSpeed ? mClicks + 1 : 1;
+		mLastPress = now;
+		mLastPressButtons = pressed;
+		mButtons = pressed;
+
+		Window* target = _WindowAt(mPointer);
+		if (target != nullptr && !target->avoidsFront) {
+			target->raise = ++mRaiseCount;
+			_Present(target->frame);
+		}
+		if (target != nullptr)
+			_Deliver(*target, _MouseEvent(B_MOUSE_DOWN, *target, true), latch);
+		_DeliverToPointerWatchers(B_MOUSE_DOWN, target, nullptr, latch);
+	}
+	latch->Wait();
+}
+
+void DisplayServer::ReleaseButtons(uint32 buttons)
+{
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		const uint32 remaining = mButtons & ~buttons;
+		if (remaining == mButtons)
+			return;
+		mButtons = remaining;
+		Window* target = _WindowAt(mPointer);
+		if (mDrag && remaining == 0) {
+			std::unique_ptr<BMessage> dropped = std::move(mDrag);
+			if (target != nullptr &&
+			    mark_message_dropped(dropped.get(), mPointer, mDragOffset) == B_OK)
+				_Deliver(*target, dropped.release(), latch);
+		}
+		if (target != nullptr)
+			_Deliver(*target, _MouseEvent(B_MOUSE_UP, *target, true), latch);
+		_DeliverToPointerWatchers(B_MOUSE_UP, target, nullptr, latch);
+	}
+	latch->Wait();
+}
+
+void DisplayServer::BeginDrag(const BMessage& message, BPoint offset)
+{
+	std::lock_guard guard(mLock);
+	mDrag = std::make_unique<BMessage>(message);
+	mDragOffset = offset;
+}
+
+void DisplayServer::DragAndDrop(const BMessage& message, BPoint from, BPoint to)
+{
+	MovePointer(from);
+	PressButtons(kPrimaryButton);
+	BeginDrag(message);
+	MovePointer(to);
+	ReleaseButtons(kPrimaryButton);
+}
+
+DisplayServer::Window* DisplayServer::_Find(int32 id) const
+{
+	for (const std::unique_ptr<Window>& window : mWindows) {
+		if (window->id == id)
+			return window.get();
+	}
+	return nullptr;
+}
+
+std::vector<DisplayServer::Window*> DisplayServer::_Stacking() const
+{
+	std::vector<Window*> stacking;
+	for (const std::unique_ptr<Window>& window : mWindows) {
+		if (window->visible)
+			stacking.push_back(window.get());
+	}
+	std::sort(stacking.begin(), stacking.end(), [](const Window* a, const Window* b) {
+		if (a->layer != b->layer)
+			return a->layer < b->layer;
+		return a->raise < b->raise;
+	});
+	return stacking;
+}
+
+DisplayServer::Window* DisplayServer::_WindowAt(BPoint where) const
+{
+	const std::vector<Window*> stacking = _Stacking();
+	for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+		if ((*window)->frame.Contains(where))
+			return *window;
+	}
+	return nullptr;
+}
+
+void DisplayServer::_Present(BRect changed)
+{
+	std::vector<SceneWindow> scene;
+	for (const Window* window : _Stacking())
+		scene.push_back({window->id, window->frame, &window->content});
+	mBackend->Present(scene, changed);
+}
+
+BRect DisplayServer::_ScreenRectOf(const Window& window, BRect windowRect) const
+{
+	windowRect.OffsetBy(ToPixel(window.frame.left), ToPixel(window.frame.top));
+	return windowRect;
+}
+
+BMessage* DisplayServer::_MouseEvent(uint32 what, const Window& window, bool overWindow) const
+{
+	BMessage* event = new BMessage(what);
+	event->AddInt64(input_field::kWhen, system_time());
+	event->AddPoint(input_field::kScreenWhere, mPointer);
+	event->AddPoint(input_field::kWhere,
+	                BPoint(mPointer.x - window.frame.left, mPointer.y - window.frame.top));
+	event->AddInt32(input_field::kButtons, static_cast<int32>(mButtons));
+	event->AddInt32(input_field::kModifiers, 0);
+	if (what == B_MOUSE_DOWN)
+		event->AddInt32(input_field::kClicks, mClicks);
+	if (what == B_MOUSE_MOVED && mDrag)
+		event->AddMessage(input_field::kDragMessage, mDrag.get());
+	if (!overWindow)
+		event->AddBool(input_field::kExitedWindow, true);
+	return event;
+}
+
+void DisplayServer::_Deliver(Window& window, BMessage* event,
+                             const std::shared_ptr<InputLatch>& latch)
+{
+	if (latch)
+		latch->Add();
+	window.client->DeliverInput(event, latch);
+}
+
+void DisplayServer::_DeliverToPointerWatchers(uint32 what, const Window* skip,
+                                              const Window* skipAlso,
+                                              const std::shared_ptr<InputLatch>& latch)
+{
+	for (const std::unique_ptr<Window>& window : mWindows) {
+		if (!window->wantsAllPointerEvents || window.get() == skip || window.get() == skipAlso)
+			continue;
+		_Deliver(*window, _MouseEvent(what, *window, false), latch);
+	}
+}
+
+void DisplayServer::_PointerWindowMayHaveChanged()
+{
+	Window* previous = _Find(mPointerWindow);
+	Window* target = _WindowAt(mPointer);
+	if (previous == target)
+		return;
+	if (previous != nullptr)
+		_Deliver(*previous, _MouseEvent(B_MOUSE_MOVED, *previous, false), nullptr);
+	if (target != nullptr)
+		_Deliver(*target, _MouseEvent(B_MOUSE_MOVED, *target, true), nullptr);
+	mPointerWindow = target != nullptr ? target->id : -1;
+}
+
+void DisplayServer::_ResetPointer()
+{
+	const BRect screen = mBackend->ScreenFrame();
+	mPointer = BPoint(std::floor((screen.left + screen.right) / 2),
+	                  std::floor((screen.top + screen.bottom) / 2));
+	mButtons = 0;
+	mPointerWindow = -1;
+	mDrag.reset();
+	mLastPress = 0;
+	mLastPressButtons = 0;
+	mClicks = 0;
+}
+
+} // namespace BPrivate

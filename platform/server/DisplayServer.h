@@ -1,0 +1,144 @@
+// The process's display server: it keeps the windows, their stacking and
+// their pixels, shows them through a backend, and turns pointer input into
+// the events each window gets. A window stays on screen, at its frame and in
+// its layer, until it is hidden or removed; input goes to the topmost visible
+// window under the pointer.
+//
+// One server per process (Default()), headless on a 1024 x 768 screen until
+// another backend is set. Every call is safe from any thread. The injected
+// input calls return once every window has handled the events they caused,
+// so a test sees their effects at once; never call them with a window
+// locked. Nothing here waits for time: events carry system_time(), so runs
+// on the virtual clock are deterministic.
+#ifndef _DISPLAY_SERVER_H
+#define _DISPLAY_SERVER_H
+
+#include <DisplayBackend.h>
+#include <Point.h>
+#include <Rect.h>
+#include <Surface.h>
+#include <WindowClient.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class BMessage;
+
+namespace BPrivate {
+
+// Stacking layers, back to front; within a layer the window shown or raised
+// last is in front.
+enum class WindowLayer : int32 {
+	kNormal = 0,
+	kFloating = 1,
+	kModal = 2,
+	kFloatingAll = 3,
+	kModalAll = 4,
+};
+
+class DisplayServer
+{
+public:
+	// Two presses of the same buttons within this time count as one click more.
+	static constexpr bigtime_t kClickSpeed = 500000;
+	static constexpr uint32 kPrimaryButton = 1;
+
+	static DisplayServer& Default();
+
+	DisplayServer();
+	explicit DisplayServer(std::unique_ptr<DisplayBackend> backend);
+	~DisplayServer();
+	DisplayServer(const DisplayServer&) = delete;
+	DisplayServer& operator=(const DisplayServer&) = delete;
+
+	// Refused with B_NOT_ALLOWED while windows exist, B_BAD_VALUE for none.
+	// The pointer starts again at the new screen's centre, no button down.
+	[[nodiscard]] status_t SetBackend(std::unique_ptr<DisplayBackend> backend);
+	BRect ScreenFrame() const;
+
+	// The window side. A window starts hidden; ids are never reused.
+	int32 AddWindow(std::shared_ptr<WindowClient> client, BRect frame, WindowLayer layer,
+	                bool avoidsFront);
+	void RemoveWindow(int32 id);
+	// Shows the window in front of its layer.
+	void ShowWindow(int32 id);
+	void HideWindow(int32 id);
+	void SetWindowFrame(int32 id, BRect frame);
+	void SetWindowLayer(int32 id, WindowLayer layer);
+	// A window that avoids the front is not raised by a click.
+	void SetWindowAvoidsFront(int32 id, bool avoidsFront);
+	// Such a window gets every pointer event, wherever the pointer is.
+	void SetWindowWantsAllPointerEvents(int32 id, bool wants);
+	// Takes the pixels of `dirty` (window coordinates) from the window's
+	// drawing, a buffer of width x height 32-bit pixels (blue, green, red,
+	// alpha); a new size takes all of them.
+	void UpdateWindowContent(int32 id, const uint8* bits, int32 bytesPerRow, int32 width,
+	                         int32 height, BRect dirty);
+
+	// What is shown. Windows are listed front to back.
+	std::vector<int32> VisibleWindows() const;
+	// The window's pixels as drawn, alpha included; B_BAD_VALUE for an
+	// unknown id.
+	[[nodiscard]] status_t ReadWindow(int32 id, Surface* into) const;
+	// The screen, every pixel opaque.
+	[[nodiscard]] status_t ReadScreen(Surface* into) const;
+	[[nodiscard]] status_t WriteScreenPng(const char* path) const;
+	// What the window shows of itself, without alpha.
+	[[nodiscard]] status_t WriteWindowPng(int32 id, const char* path) const;
+
+	// Where the pointer is (screen coordinates) and which buttons are down.
+	void GetPointer(BPoint* where, uint32* buttons) const;
+
+	// Injected input. The pointer stays on the screen; a move to where it
+	// already is, a press of buttons already down and a release of buttons
+	// already up cause nothing.
+	void MovePointer(BPoint to);
+	void PressButtons(uint32 buttons);
+	void ReleaseButtons(uint32 buttons);
+	// Starts dragging a copy of message from where the pointer is: moves
+	// carry it until every button is up, and then it is dropped on the
+	// window under the pointer, before that window's B_MOUSE_UP. offset is
+	// the grab point relative to the dragged image.
+	void BeginDrag(const BMessage& message, BPoint offset = BPoint(0, 0));
+	// Moves to from, presses the primary button, drags message to `to` and
+	// releases it there.
+	void DragAndDrop(const BMessage& message, BPoint from, BPoint to);
+
+private:
+	struct Window;
+
+	Window* _Find(int32 id) const;
+	std::vector<Window*> _Stacking() const;
+	Window* _WindowAt(BPoint where) const;
+	void _Present(BRect changed);
+	BRect _ScreenRectOf(const Window& window, BRect windowRect) const;
+	BMessage* _MouseEvent(uint32 what, const Window& window, bool overWindow) const;
+	void _Deliver(Window& window, BMessage* event, const std::shared_ptr<InputLatch>& latch);
+	void _DeliverToPointerWatchers(uint32 what, const Window* skip, const Window* skipAlso,
+	                               const std::shared_ptr<InputLatch>& latch);
+	// After the stacking changed: the window now under the pointer learns of
+	// it, and the one that was there that the pointer left it, as on a
+	// desktop whose windows come and go under a still pointer.
+	void _PointerWindowMayHaveChanged();
+	void _ResetPointer();
+
+	mutable std::mutex mLock;
+	std::unique_ptr<DisplayBackend> mBackend;
+	std::vector<std::unique_ptr<Window>> mWindows;
+	int32 mNextId = 1;
+	uint64 mRaiseCount = 0;
+
+	BPoint mPointer;
+	uint32 mButtons = 0;
+	int32 mPointerWindow = -1;
+	std::unique_ptr<BMessage> mDrag;
+	BPoint mDragOffset;
+	bigtime_t mLastPress = 0;
+	uint32 mLastPressButtons = 0;
+	int32 mClicks = 0;
+};
+
+} // namespace BPrivate
+
+#endif // _DISPLAY_SERVER_H
