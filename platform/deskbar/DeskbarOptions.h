@@ -1,0 +1,39 @@
+// The host's command line.
+#ifndef _DESKBAR_OPTIONS_H
+#define _DESKBAR_OPTIONS_H
+
+#include <Deskbar.h>
+
+#include <string>
+#include <vector>
+
+namespace BPrivate {
+
+struct DeskbarOptions
+{
+	// There is no desktop backend yet: the host always runs headless, and
+	// the option is accepted so that scripts already say what they mean.
+	bool headless = false;
+	std::string board = "sim";
+	std::string devRoot;
+	deskbar_location location = B_DESKBAR_RIGHT_TOP;
+	std::vector<std::string> items;
+	std::string script;
+	bool help = false;
+};
+
+// B_OK with the options, or B_BAD_VALUE with error naming the bad argument.
+// argv[0] is the program's name.
+[[nodiscard]] status_t parse_deskbar_options(int argc, const char* const* argv,
+                                             DeskbarOptions* options, std::string* error);
+
+// "top", "bottom", "left-top", "right-top", "left-bottom", "right-bottom".
+bool parse_location_name(const std::string& name, deskbar_location* location);
+const char* location_name(deskbar_location location);
+
+// What --help prints.
+std::string deskbar_usage(const char* programName);
+
+} // namespace BPrivate
+
+#endif // _DESKBAR_OPTIONS_H
