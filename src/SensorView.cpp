@@ -1,0 +1,568 @@
+#include "SensorView.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+
+#include <Bitmap.h>
+#include <Deskbar.h>
+#include <File.h>
+#include <Message.h>
+#include <MessageRunner.h>
+#include <Messenger.h>
+#include <Resources.h>
+#include <Roster.h>
+
+#include "CommonConstants.h"
+#include "Sensor.h"
+#include "SensorExternalVia82C686.h"
+#include "SensorIT8705F.h"
+#include "SensorLM78.h"
+#include "SensorLM87.h"
+#include "SensorW83697HF.h"
+#include "SensorW83781D.h"
+#include "SensorW83782D.h"
+
+namespace {
+
+const char* const kClassName = "SensorView";
+
+// With debugging on, each constructor names itself.
+const char* const kSizeConstructorLine = "SensorView constructor (2005.04.05)";
+const char* const kArchiveConstructorLine = "SensorView(BMessage *)";
+
+constexpr uint32 kViewResizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
+constexpr uint32 kViewFlags = B_WILL_DRAW | B_PULSE_NEEDED;
+
+template <typename Driver> Sensor* CreateDriver()
+{
+	return new Driver;
+}
+
+struct DriverEntry
+{
+	int32 type;
+	Sensor* (*create)();
+};
+
+// The first row is the driver for every type not in the table.
+constexpr DriverEntry kDrivers[] = {
+    {ST_W83697HF, &CreateDriver<SensorW83697HF>},
+    {ST_W83782D, &CreateDriver<SensorW83782D>},
+    {ST_LM78, &CreateDriver<SensorLM78>},
+    {ST_LM87, &CreateDriver<SensorLM87>},
+    {ST_ExtVia82C686, &CreateDriver<SensorExtVia82C686>},
+    {ST_IT8705F, &CreateDriver<SensorIT8705F>},
+    {ST_W83781D, &CreateDriver<SensorW83781D>},
+};
+
+const DriverEntry& FindDriver(int32 type)
+{
+	for (const DriverEntry& entry : kDrivers) {
+		if (entry.type == type)
+			return entry;
+	}
+	return kDrivers[0];
+}
+
+constexpr bigtime_t kMicrosecondsPerMinute = 60000000;
+
+// Columns a temperature string takes in the Deskbar, and the blank columns
+// between two strings: the two that end the degree sign's advance plus the
+// two that Draw adds.
+constexpr float kWholeDegreeWidth = 22;
+constexpr float kOneDecimalWidth = 35;
+constexpr float kStringGap = 4;
+constexpr float kViewBottom = 16;
+constexpr float kWidthWithoutDriver = 59;
+
+struct Glyph
+{
+	const char* resourceName;
+	float advance;
+};
+
+// Indexed by glyph number: the digits, the period and the degree sign.
+constexpr Glyph kGlyphs[] = {
+    {"Font15x7_0", 9}, {"Font15x7_1", 9}, {"Font15x7_2", 9},      {"Font15x7_3", 9},
+    {"Font15x7_4", 9}, {"Font15x7_5", 9}, {"Font15x7_6", 9},      {"Font15x7_7", 9},
+    {"Font15x7_8", 9}, {"Font15x7_9", 9}, {"Font15x7_Period", 4}, {"Font15x7_Degree", 6},
+};
+constexpr uint32 kGlyphCount = sizeof(kGlyphs) / sizeof(kGlyphs[0]);
+constexpr uint32 kPeriodGlyph = 10;
+constexpr uint32 kDegreeGlyph = 11;
+constexpr float kSpaceAdvance = 2;
+// The bottom of a string's rectangle below its top; edges are inclusive.
+constexpr float kStringBottom = 15;
+
+// The degree sign in UTF-8.
+constexpr unsigned char kUtf8Lead = 0xC2;
+constexpr unsigned char kDegreeTrail = 0xB0;
+
+// Between two temperatures drawn in one cycle.
+constexpr float kTemperatureSpacing = 2;
+// Anything hotter shows as 99.9° or 100°: the display has two integer digits.
+constexpr float kClampAbove = 99.0f;
+constexpr float kClampedTemperature = 99.9f;
+constexpr size_t kTemperatureTextSize = 12;
+const char* const kOneDecimalFormat = "%04.1f\xC2\xB0";
+const char* const kWholeDegreeFormat = "%02.0f\xC2\xB0";
+
+constexpr rgb_color kOpaqueWhite = {255, 255, 255, 255};
+
+} // namespace
+
+struct SensorView::MessageHandler
+{
+	uint32 what;
+	void (SensorView::*handle)(BMessage* message);
+};
+
+const SensorView::MessageHandler SensorView::kMessageHandlers[] = {
+    {kMsgPulse, &SensorView::_HandlePulse},
+};
+
+SensorView::SensorView(int32 width, int32 height)
+    : BView(BRect(0, 0, width, height), kDeskbarItemName, kViewResizingMode, kViewFlags),
+      mSensorSemaphore(-1), mSensor(nullptr), mLayoutChanged(false), mPulseRunner(nullptr),
+      mOffscreenView(nullptr), mOffscreenBitmap(nullptr), mPopup(nullptr)
+{
+	_PrintDebug(kSizeConstructorLine);
+	InitObject();
+}
+
+SensorView::SensorView(BMessage* archive)
+    : BView(archive), mSensorSemaphore(-1), mSensor(nullptr), mLayoutChanged(false),
+      mPulseRunner(nullptr), mOffscreenView(nullptr), mOffscreenBitmap(nullptr), mPopup(nullptr)
+{
+	_PrintDebug(kArchiveConstructorLine);
+	InitObject();
+}
+
+SensorView::~SensorView()
+{
+	delete mPulseRunner;
+	mPulseRunner = nullptr;
+
+	_DeleteOffscreen();
+
+	if (mSensor != nullptr) {
+		_PrintDebug("Trying to acquire_sem");
+		status_t status;
+		do
+			status = acquire_sem(mSensorSemaphore);
+		while (status == B_INTERRUPTED);
+		_PrintDebug("OK, deleting mSensor");
+		delete mSensor;
+		mSensor = nullptr;
+		if (status == B_OK)
+			release_sem(mSensorSemaphore);
+	}
+
+	if (mSensorSemaphore >= B_OK)
+		delete_sem(mSensorSemaphore);
+
+	for (auto& [index, bitmap] : mDigitBitmaps)
+		delete bitmap;
+	mDigitBitmaps.clear();
+}
+
+BArchivable* SensorView::Instantiate(BMessage* archive)
+{
+	if (!validate_instantiation(archive, kClassName))
+		return nullptr;
+	return new SensorView(archive);
+}
+
+status_t SensorView::Archive(BMessage* archive, bool deep) const
+{
+	const status_t status = BView::Archive(archive, deep);
+	archive->AddString("add_on", kAppSignature);
+	archive->AddRef("app_ref", &mAppRef);
+	return status;
+}
+
+void SensorView::MessageReceived(BMessage* message)
+{
+	if (message->what != kMsgPulse)
+		_PrintDebug("SensorView::MessageReceived");
+
+	for (const MessageHandler& handler : kMessageHandlers) {
+		if (handler.what == message->what) {
+			(this->*handler.handle)(message);
+			return;
+		}
+	}
+	BView::MessageReceived(message);
+}
+
+void SensorView::AttachedToWindow()
+{
+	ChangeSensor(mPrefs.sensorType);
+	// Without a semaphore no driver can be made: the view still takes the
+	// size of an empty field.
+	if (mSensor == nullptr)
+		LayoutDisplay();
+
+	if (_HasOffscreen() && mOffscreenBitmap->Lock()) {
+		mOffscreenView->SetLowColor(Parent() != nullptr ? Parent()->LowColor() : LowColor());
+		mOffscreenBitmap->Unlock();
+	}
+
+	mPulseRunner = new BMessageRunner(BMessenger(this), BMessage(kMsgPulse), kPulseInterval, -1);
+}
+
+void SensorView::DetachedFromWindow()
+{
+}
+
+void SensorView::Draw(BRect)
+{
+	if (mLayoutChanged)
+		_RelayoutDeskbar();
+
+	if (mSensorSemaphore < B_OK) {
+		_FillBackground();
+		_CopyToScreen();
+		return;
+	}
+	if (acquire_sem(mSensorSemaphore) != B_OK)
+		return;
+
+	if (mSensor != nullptr)
+		mSensor->Update();
+	_FillBackground();
+	if (mSensor != nullptr)
+		_DrawTemperatures();
+	SendValuesToPopup();
+	_CopyToScreen();
+
+	release_sem(mSensorSemaphore);
+}
+
+void SensorView::ResizeTo(float width, float height)
+{
+	_DeleteOffscreen();
+
+	const BRect bounds(0, 0, width, height);
+	mOffscreenBitmap = new (std::nothrow) BBitmap(bounds, B_RGBA32, true, false);
+	if (mOffscreenBitmap != nullptr && mOffscreenBitmap->InitCheck() != B_OK) {
+		delete mOffscreenBitmap;
+		mOffscreenBitmap = nullptr;
+	}
+	if (mOffscreenBitmap != nullptr) {
+		mOffscreenView = new (std::nothrow) BView(bounds, "BackgroundView", B_FOLLOW_NONE, 0);
+		if (mOffscreenView != nullptr && mOffscreenBitmap->Lock()) {
+			mOffscreenBitmap->AddChild(mOffscreenView);
+			mOffscreenBitmap->Unlock();
+		}
+	}
+
+	BView::ResizeTo(width, height);
+}
+
+void SensorView::InitObject()
+{
+	mSensor = nullptr;
+	mSensorSemaphore = create_sem(1, "SensorSemaphore");
+	if (mPrefs.printDebugMessages) {
+		if (mSensorSemaphore < B_OK)
+			printf("Result of create_sem: %" PRId32 "\n", mSensorSemaphore);
+		else
+			puts("Semaphore created OK.");
+	}
+	mLayoutChanged = false;
+	mPopup = nullptr;
+	mPulseRunner = nullptr;
+
+	SetViewColor(B_TRANSPARENT_COLOR);
+
+	mOffscreenBitmap = nullptr;
+	mOffscreenView = nullptr;
+
+	// Inside the Deskbar be_app is the Deskbar, so the view finds its own
+	// executable by signature.
+	if (be_roster->FindApp(kAppSignature, &mAppRef) != B_OK) {
+		puts("FindApp() failed");
+		return;
+	}
+	BFile file;
+	if (file.SetTo(&mAppRef, B_READ_ONLY) != B_OK) {
+		puts("Can't initialize file");
+		return;
+	}
+	BResources* resources = new BResources;
+	if (resources->SetTo(&file, false) != B_OK) {
+		puts("Can't open resource file");
+		delete resources;
+		return;
+	}
+	if (mResources.AddResources(resources) != B_OK) {
+		puts("Failed to add resources");
+		return;
+	}
+
+	_LoadDigitBitmaps();
+}
+
+void SensorView::ChangeSensor(int32 type)
+{
+	if (acquire_sem(mSensorSemaphore) != B_OK)
+		return;
+
+	delete mSensor;
+	const DriverEntry& driver = FindDriver(type);
+	mSensor = driver.create();
+	mPrefs.sensorType = driver.type;
+
+	mSensor->SetBusArbitration(mPrefs.busArbitration);
+	mSensor->SetPrintDebug(mPrefs.printDebugMessages);
+
+	for (uint32 fan = 0; fan < Prefs::kFanCount; fan++) {
+		const int32 code = mPrefs.fan[fan].divisor;
+		if (mPrefs.printDebugMessages)
+			printf(" ChangeSensor: fan=%" PRIu32 ", divisor=%" PRId32 "\n", fan, code);
+		mSensor->SetFanDivisor(fan, static_cast<uint8>(code));
+	}
+
+	_ArmMinMaxAutoReset();
+	LayoutDisplay();
+
+	release_sem(mSensorSemaphore);
+}
+
+void SensorView::LayoutDisplay()
+{
+	float width = 0;
+	if (mSensor == nullptr) {
+		width = kWidthWithoutDriver;
+	} else {
+		for (uint32 i = 0; i < mSensor->TemperatureCount(); i++) {
+			if (!_IsShownInDeskbar(i))
+				continue;
+			if (width != 0)
+				width += kStringGap;
+			width += _ShowsDecimal(i) ? kOneDecimalWidth : kWholeDegreeWidth;
+		}
+	}
+	ResizeTo(width, kViewBottom);
+	mLayoutChanged = true;
+}
+
+BBitmap* SensorView::MakeDrawingBitmap(const BBitmap* source)
+{
+	if (source == nullptr)
+		return nullptr;
+
+	BBitmap* bitmap = new BBitmap(source->Bounds(), source->ColorSpace(), true, false);
+	BView* view = new BView(source->Bounds(), "view", 0, 0);
+	if (bitmap->Lock()) {
+		bitmap->AddChild(view);
+		view->DrawBitmap(source, BPoint(0, 0));
+		bitmap->Unlock();
+	} else {
+		delete view;
+	}
+	return bitmap;
+}
+
+BPoint SensorView::DrawDigitString(BPoint where, unsigned char* string, rgb_color color)
+{
+	BRect area(where.x, where.y, where.x, where.y + kStringBottom);
+	BPoint pen = where;
+	if (!mOffscreenBitmap->Lock())
+		return pen;
+
+	const unsigned char* next = string;
+	while (*next != 0) {
+		const unsigned char byte = *next++;
+		uint32 glyph;
+		if (byte >= '0' && byte <= '9') {
+			glyph = byte - '0';
+		} else if (byte == '.') {
+			glyph = kPeriodGlyph;
+		} else if (byte == kUtf8Lead && *next == kDegreeTrail) {
+			glyph = kDegreeGlyph;
+			next++;
+		} else {
+			if (byte == kUtf8Lead)
+				_PrintDebug("Can't print unrecognized UTF character.");
+			else if (byte == ' ')
+				pen.x += kSpaceAdvance;
+			continue;
+		}
+		_DrawGlyph(glyph, pen);
+		pen.x += kGlyphs[glyph].advance;
+	}
+	area.right = pen.x;
+
+	// Every lit glyph pixel is opaque white now; the background has alpha 0
+	// and never matches it.
+	mOffscreenView->SetDrawingMode(B_OP_SELECT);
+	mOffscreenView->SetHighColor(kOpaqueWhite);
+	mOffscreenView->SetLowColor(color);
+	mOffscreenView->FillRect(area, B_SOLID_HIGH);
+
+	mOffscreenView->Sync();
+	mOffscreenBitmap->Unlock();
+	return pen;
+}
+
+rgb_color SensorView::GetTemperatureFontColor(float temperature, float warnLevel, float dangerLevel)
+{
+	if (temperature < warnLevel)
+		return mPrefs.colorNormal;
+	if (temperature < dangerLevel)
+		return mPrefs.colorWarn;
+	return mPrefs.colorDanger;
+}
+
+void SensorView::SendValuesToPopup()
+{
+	// Only an open popup takes values, and the view opens none before the
+	// pointer handling does.
+	if (mPopup == nullptr)
+		return;
+}
+
+void SensorView::_PrintDebug(const char* line) const
+{
+	if (mPrefs.printDebugMessages)
+		puts(line);
+}
+
+void SensorView::_LoadDigitBitmaps()
+{
+	for (uint32 index = 0; index < kGlyphCount; index++)
+		mDigitBitmaps[index] =
+		    MakeDrawingBitmap(mResources.FindBitmap(kGlyphs[index].resourceName));
+
+	if (mPrefs.printDebugMessages)
+		_PrintDigitBitmaps();
+}
+
+void SensorView::_PrintDigitBitmaps() const
+{
+	for (uint32 index = 0; index < kGlyphCount; index++) {
+		const auto found = mDigitBitmaps.find(index);
+		const BBitmap* bitmap = found != mDigitBitmaps.end() ? found->second : nullptr;
+		if (bitmap == nullptr)
+			printf("Couldn't load bitmap #%" PRIu32 "\n", index);
+		else
+			printf("mDigitBitmaps[%" PRIu32 "] = %p\n", index, static_cast<const void*>(bitmap));
+	}
+}
+
+void SensorView::_ArmMinMaxAutoReset()
+{
+	if (mPrefs.minMaxAutoResetTime <= 0)
+		return;
+	const bigtime_t when = mPrefs.minMaxAutoResetTime * kMicrosecondsPerMinute;
+	if (when > system_time())
+		mSensor->SetMinMaxAutoResetTime(when);
+}
+
+void SensorView::_DeleteOffscreen()
+{
+	if (mOffscreenBitmap == nullptr)
+		return;
+	if (mOffscreenView != nullptr) {
+		mOffscreenBitmap->Lock();
+		mOffscreenBitmap->RemoveChild(mOffscreenView);
+		delete mOffscreenView;
+		mOffscreenView = nullptr;
+		mOffscreenBitmap->Unlock();
+	}
+	delete mOffscreenBitmap;
+	mOffscreenBitmap = nullptr;
+}
+
+bool SensorView::_HasOffscreen() const
+{
+	return mOffscreenBitmap != nullptr && mOffscreenView != nullptr;
+}
+
+bool SensorView::_IsShownInDeskbar(uint32 index) const
+{
+	const int32 position = mPrefs.TemperaturePosition(index);
+	return position == SP_Deskbar || position == SP_DeskbarAndPopup;
+}
+
+bool SensorView::_ShowsDecimal(uint32 index) const
+{
+	return mSensor->TemperaturePrecision(index) == 1 && mPrefs.TemperatureShowExtPrecision(index);
+}
+
+// The Deskbar does not arrange its items again when one changes its size;
+// setting its location anew makes it do so.
+void SensorView::_RelayoutDeskbar()
+{
+	BDeskbar deskbar;
+	bool expanded = false;
+	const deskbar_location location = deskbar.Location(&expanded);
+	deskbar.SetLocation(location, expanded);
+	mLayoutChanged = false;
+}
+
+void SensorView::_FillBackground()
+{
+	if (!_HasOffscreen() || !mOffscreenBitmap->Lock())
+		return;
+	mOffscreenView->SetDrawingMode(B_OP_COPY);
+	rgb_color background = Parent() != nullptr ? Parent()->ViewColor() : ViewColor();
+	background.alpha = 0;
+	mOffscreenView->SetLowColor(background);
+	mOffscreenView->FillRect(mOffscreenView->Bounds(), B_SOLID_LOW);
+	mOffscreenBitmap->Unlock();
+}
+
+void SensorView::_DrawTemperatures()
+{
+	if (!_HasOffscreen())
+		return;
+
+	BPoint pen(0, 0);
+	bool first = true;
+	for (uint32 i = 0; i < mSensor->TemperatureCount(); i++) {
+		float temperature = mSensor->Temperature(i);
+		if (!_IsShownInDeskbar(i))
+			continue;
+		if (!first)
+			pen.x += kTemperatureSpacing;
+		first = false;
+
+		const rgb_color color =
+		    GetTemperatureFontColor(temperature, static_cast<float>(mPrefs.TemperatureWarnLevel(i)),
+		                            static_cast<float>(mPrefs.TemperatureDangerLevel(i)));
+		if (temperature > kClampAbove)
+			temperature = kClampedTemperature;
+
+		char text[kTemperatureTextSize];
+		snprintf(text, sizeof(text), _ShowsDecimal(i) ? kOneDecimalFormat : kWholeDegreeFormat,
+		         static_cast<double>(temperature));
+		pen = DrawDigitString(pen, reinterpret_cast<unsigned char*>(text), color);
+	}
+}
+
+void SensorView::_DrawGlyph(uint32 index, BPoint where)
+{
+	const auto found = mDigitBitmaps.find(index);
+	if (found == mDigitBitmaps.end() || found->second == nullptr)
+		return;
+	mOffscreenView->SetDrawingMode(B_OP_ALPHA);
+	mOffscreenView->SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_COMPOSITE);
+	mOffscreenView->DrawBitmap(found->second, where);
+}
+
+void SensorView::_CopyToScreen()
+{
+	if (mOffscreenBitmap != nullptr)
+		DrawBitmap(mOffscreenBitmap, BPoint(0, 0));
+	SetDrawingMode(B_OP_COPY);
+	SetHighColor(kOpaqueWhite);
+}
+
+void SensorView::_HandlePulse(BMessage*)
+{
+	Draw(Bounds());
+}

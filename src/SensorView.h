@@ -1,0 +1,84 @@
+// The Deskbar item: owns the settings and the chip driver, reads the chip on
+// every tick and shows the temperatures placed in the Deskbar as LED digits.
+#ifndef SENSOR_VIEW_H
+#define SENSOR_VIEW_H
+
+#include <Entry.h>
+#include <OS.h>
+#include <ResourceSet.h>
+#include <View.h>
+
+#include <map>
+
+#include "Prefs.h"
+
+class BBitmap;
+class BMessage;
+class BMessageRunner;
+class KalPopup;
+class Sensor;
+
+class SensorView : public BView
+{
+public:
+	SensorView(int32 width, int32 height);
+	SensorView(BMessage* archive);
+	virtual ~SensorView();
+
+	static BArchivable* Instantiate(BMessage* archive);
+	virtual status_t Archive(BMessage* archive, bool deep = true) const;
+
+	virtual void MessageReceived(BMessage* message);
+	virtual void AttachedToWindow();
+	virtual void DetachedFromWindow();
+	virtual void Draw(BRect updateRect);
+
+	// Resizes the off-screen buffer together with the view; hides the
+	// base's non-virtual ResizeTo.
+	virtual void ResizeTo(float width, float height);
+
+private:
+	struct MessageHandler;
+	static const MessageHandler kMessageHandlers[];
+
+	void InitObject();
+	// Any number is accepted: a stored or sent type outside the known
+	// drivers selects the default driver.
+	void ChangeSensor(int32 type);
+	void LayoutDisplay();
+
+	BBitmap* MakeDrawingBitmap(const BBitmap* source);
+	BPoint DrawDigitString(BPoint where, unsigned char* string, rgb_color color);
+	rgb_color GetTemperatureFontColor(float temperature, float warnLevel, float dangerLevel);
+
+	void SendValuesToPopup();
+
+	void _PrintDebug(const char* line) const;
+	void _LoadDigitBitmaps();
+	void _PrintDigitBitmaps() const;
+	void _ArmMinMaxAutoReset();
+	void _DeleteOffscreen();
+	bool _HasOffscreen() const;
+	bool _IsShownInDeskbar(uint32 index) const;
+	bool _ShowsDecimal(uint32 index) const;
+	void _RelayoutDeskbar();
+	void _FillBackground();
+	void _DrawTemperatures();
+	void _DrawGlyph(uint32 index, BPoint where);
+	void _CopyToScreen();
+	void _HandlePulse(BMessage* message);
+
+	sem_id mSensorSemaphore;
+	Sensor* mSensor;
+	bool mLayoutChanged;
+	BMessageRunner* mPulseRunner;
+	Prefs mPrefs;
+	entry_ref mAppRef;
+	BView* mOffscreenView;
+	BBitmap* mOffscreenBitmap;
+	KalPopup* mPopup;
+	BResourceSet mResources;
+	std::map<uint32, BBitmap*> mDigitBitmaps;
+};
+
+#endif // SENSOR_VIEW_H
