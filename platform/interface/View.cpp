@@ -959,9 +959,11 @@ BRect BView::_VisibleInWindow() const
 		return BRect();
 	BPoint offset = _OffsetInWindow();
 	BRect visible = Bounds().OffsetByCopy(offset.x, offset.y);
+	const BView* child = this;
 	for (const BView* ancestor = mParent; ancestor != nullptr; ancestor = ancestor->mParent) {
-		offset -= BPoint(ancestor->mFrame.left, ancestor->mFrame.top);
-		// offset is now the ancestor's own (0, 0) in window coordinates.
+		// Now the ancestor's own (0, 0) in window coordinates.
+		offset -= child->mFrame.LeftTop();
+		child = ancestor;
 		visible = visible & ancestor->Bounds().OffsetByCopy(offset.x, offset.y);
 		if (!visible.IsValid())
 			return BRect();

@@ -99,6 +99,25 @@ BRect Union(BRect a, BRect b)
 	return a | b;
 }
 
+// What is left of `from` without `cut`, as up to four rectangles; pixel
+// rectangles, so the edges next to the cut are one pixel in from it.
+void SubtractRect(BRect from, BRect cut, std::vector<BRect>* into)
+{
+	const BRect overlap = from & cut;
+	if (!overlap.IsValid()) {
+		into->push_back(from);
+		return;
+	}
+	if (overlap.top > from.top)
+		into->push_back(BRect(from.left, from.top, from.right, overlap.top - 1));
+	if (overlap.bottom < from.bottom)
+		into->push_back(BRect(from.left, overlap.bottom + 1, from.right, from.bottom));
+	if (overlap.left > from.left)
+		into->push_back(BRect(from.left, overlap.top, overlap.left - 1, overlap.bottom));
+	if (overlap.right < from.right)
+		into->push_back(BRect(overlap.right + 1, overlap.top, from.right, overlap.bottom));
+}
+
 // A view that a hook may delete before the next one runs: the messenger
 // tells whether it is still there without touching it.
 struct ViewRef
@@ -605,15 +624,8 @@ void BWindow::_DrawTree(BView* view, BRect update)
 	if (!visible.IsValid())
 		return;
 
-	if (view->mViewColor != B_TRANSPARENT_COLOR) {
-		if (BBitmap* target = _DrawTarget()) {
-			Painter painter(target);
-			painter.State().highColor = view->mViewColor;
-			painter.State().clip = visible;
-			painter.FillRect(visible);
-			_MarkDrawn(visible);
-		}
-	}
+	if (view->mViewColor != B_TRANSPARENT_COLOR)
+		_Erase(view, visible);
 	if ((view->mFlags & B_WILL_DRAW) != 0) {
 		const BPoint offset = view->_OffsetInWindow();
 		view->mUpdateClip = visible;
@@ -626,6 +638,31 @@ void BWindow::_DrawTree(BView* view, BRect update)
 	}
 	for (size_t i = 0; i < view->mChildren.size(); i++)
 		_DrawTree(view->mChildren[i], update);
+}
+
+void BWindow::_Erase(BView* view, BRect visible)
+{
+	BBitmap* target = _DrawTarget();
+	if (target == nullptr)
+		return;
+	// The children's parts are theirs to erase, or to keep as they are.
+	std::vector<BRect> parts = {visible};
+	for (BView* child : view->mChildren) {
+		const BRect covered = child->_VisibleInWindow();
+		if (!covered.IsValid())
+			continue;
+		std::vector<BRect> remaining;
+		for (const BRect& part : parts)
+			SubtractRect(part, covered, &remaining);
+		parts.swap(remaining);
+	}
+	Painter painter(target);
+	painter.State().highColor = view->mViewColor;
+	for (const BRect& part : parts) {
+		painter.State().clip = part;
+		painter.FillRect(part);
+		_MarkDrawn(part);
+	}
 }
 
 void BWindow::_Invalidate(BRect windowRect)

@@ -176,6 +176,7 @@ private:
 	void _HandleDrop(BMessage* message);
 	void _RunPendingUpdate();
 	void _DrawTree(BView* view, BRect update);
+	void _Erase(BView* view, BRect visible);
 	void _Invalidate(BRect windowRect);
 	void _MarkDrawn(BRect windowRect);
 	void _FlushDrawing() const;
