@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class BMessage;
 class BView;
 class BWindow;
 
@@ -83,6 +84,9 @@ public:
 	int32 CountItems() const;
 	// Item view names, in the order the tray shows them.
 	std::vector<std::string> ItemNames() const;
+
+	// Whether the item of that executable is in the tray.
+	bool HasItemOf(const std::string& executablePath) const;
 
 	// How often SetLocation has been asked for since Start.
 	int32 CountSetLocationCalls() const;

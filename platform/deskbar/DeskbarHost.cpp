@@ -1,0 +1,440 @@
+#include <DeskbarHost.h>
+
+#include <Archivable.h>
+#include <DeskbarServer.h>
+#include <FindDirectory.h>
+#include <ItemModule.h>
+#include <Message.h>
+#include <Path.h>
+#include <RememberedItems.h>
+#include <Screen.h>
+#include <SocketDirectory.h>
+#include <TrayLayout.h>
+#include <TrayView.h>
+#include <TrayWindow.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace BPrivate {
+
+namespace {
+
+constexpr bool kDefaultExpanded = true;
+
+bool keeps_expansion(deskbar_location location)
+{
+	return location == B_DESKBAR_LEFT_TOP || location == B_DESKBAR_RIGHT_TOP;
+}
+
+bool is_valid_location(deskbar_location location)
+{
+	return location >= B_DESKBAR_TOP && location <= B_DESKBAR_RIGHT_BOTTOM;
+}
+
+// Items are told apart by the file they come from, however it was named.
+std::string canonical_path(const char* path)
+{
+	char resolved[PATH_MAX];
+	if (path == nullptr || realpath(path, resolved) == nullptr)
+		return std::string();
+	return resolved;
+}
+
+std::string default_items_file()
+{
+	BPath settings;
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, true) != B_OK)
+		return std::string();
+	return std::string(settings.Path()) + "/" + DeskbarHost::kItemsFileName;
+}
+
+std::string status_text(status_t status)
+{
+	char text[32];
+	std::snprintf(text, sizeof(text), "error 0x%08x", static_cast<unsigned>(status));
+	return text;
+}
+
+void report(const char* what, const std::string& path, const std::string& why)
+{
+	std::fprintf(stderr, "deskbar: %s %s: %s\n", what, path.c_str(), why.c_str());
+}
+
+} // namespace
+
+struct DeskbarHost::Item
+{
+	int32 id;
+	std::string path;
+	BView* view;
+};
+
+struct DeskbarHost::State
+{
+	DeskbarHostOptions options;
+	BPrivate::TrayWindow* window = nullptr;
+	bool registered = false;
+	std::unique_ptr<DeskbarServer> server;
+	std::unique_ptr<RememberedItems> remembered;
+	std::atomic<int32> setLocationCalls{0};
+
+	// Guarded by the tray window's lock.
+	std::vector<Item> items;
+	deskbar_location location = B_DESKBAR_RIGHT_TOP;
+	bool expanded = kDefaultExpanded;
+	int32 nextId = 1;
+};
+
+DeskbarHost::DeskbarHost() : mState(std::make_unique<State>())
+{
+}
+
+DeskbarHost::~DeskbarHost()
+{
+	Stop();
+}
+
+status_t DeskbarHost::Start(const DeskbarHostOptions& options)
+{
+	if (mState->window != nullptr || !is_valid_location(options.location))
+		return mState->window != nullptr ? B_NOT_ALLOWED : B_BAD_VALUE;
+	status_t status = register_local_deskbar(this);
+	if (status != B_OK)
+		return status;
+	mState->registered = true;
+	mState->options = options;
+	mState->location = options.location;
+	mState->expanded = kDefaultExpanded;
+	mState->setLocationCalls = 0;
+
+	const TrayLayout empty = TrayLayout::Compute(BScreen().Frame(), options.location, {});
+	mState->window = new BPrivate::TrayWindow(empty.windowFrame);
+	mState->window->Show();
+
+	std::vector<RememberedItems::Entry> entries;
+	if (options.rememberItems) {
+		const std::string file =
+		    options.itemsFile.empty() ? default_items_file() : options.itemsFile;
+		mState->remembered = std::make_unique<RememberedItems>(file);
+		status = mState->remembered->Load(&entries);
+		if (status != B_OK)
+			report("cannot read the remembered items in", file, status_text(status));
+	}
+	for (const RememberedItems::Entry& entry : entries) {
+		if (_RestoreItem(entry.path, entry.archive) != B_OK)
+			report("cannot restore the item of", entry.path, "left out of the tray");
+	}
+	for (const std::string& path : options.items) {
+		status = AddItem(path.c_str());
+		if (status != B_OK && !HasItemOf(path))
+			report("cannot add the item of", path, status_text(status));
+	}
+
+	if (options.serveSocket) {
+		std::string socketPath;
+		status = find_socket_path(&socketPath, true);
+		if (status == B_OK) {
+			mState->server = std::make_unique<DeskbarServer>(*this);
+			status = mState->server->Start(socketPath);
+		}
+		if (status != B_OK) {
+			Stop();
+			return status;
+		}
+	}
+	return B_OK;
+}
+
+void DeskbarHost::Stop()
+{
+	BPrivate::TrayWindow* window = mState->window;
+	if (window == nullptr)
+		return;
+	if (mState->server != nullptr) {
+		mState->server->Stop();
+		mState->server.reset();
+	}
+	// The items come back at the next start as they are now; then each is
+	// destroyed in its own window's thread, which writes its settings.
+	window->Perform([this] {
+		_SaveItems();
+		while (!mState->items.empty()) {
+			_DestroyItem(mState->items.back());
+			mState->items.pop_back();
+		}
+	});
+	if (mState->registered) {
+		unregister_local_deskbar(this);
+		mState->registered = false;
+	}
+	window->Lock();
+	window->Quit();
+	mState->window = nullptr;
+	mState->remembered.reset();
+}
+
+bool DeskbarHost::IsRunning() const
+{
+	return mState->window != nullptr;
+}
+
+BWindow* DeskbarHost::TrayWindow() const
+{
+	return mState->window;
+}
+
+BView* DeskbarHost::TrayView() const
+{
+	return mState->window != nullptr ? mState->window->Tray() : nullptr;
+}
+
+BView* DeskbarHost::ItemView(const char* name) const
+{
+	if (mState->window == nullptr || !mState->window->Lock())
+		return nullptr;
+	Item* item = _FindItemByName(name);
+	BView* view = item != nullptr ? item->view : nullptr;
+	mState->window->Unlock();
+	return view;
+}
+
+int32 DeskbarHost::CountItems() const
+{
+	if (mState->window == nullptr || !mState->window->Lock())
+		return 0;
+	const int32 count = static_cast<int32>(mState->items.size());
+	mState->window->Unlock();
+	return count;
+}
+
+std::vector<std::string> DeskbarHost::ItemNames() const
+{
+	std::vector<std::string> names;
+	if (mState->window == nullptr || !mState->window->Lock())
+		return names;
+	for (const Item& item : mState->items)
+		names.push_back(item.view->Name() != nullptr ? item.view->Name() : "");
+	mState->window->Unlock();
+	return names;
+}
+
+int32 DeskbarHost::CountSetLocationCalls() const
+{
+	return mState->setLocationCalls;
+}
+
+BRect DeskbarHost::Frame() const
+{
+	if (mState->window == nullptr || !mState->window->Lock())
+		return BRect(0, 0, 0, 0);
+	const BRect frame = mState->window->Frame();
+	mState->window->Unlock();
+	return frame;
+}
+
+deskbar_location DeskbarHost::Location(bool* isExpanded) const
+{
+	deskbar_location location = B_DESKBAR_RIGHT_TOP;
+	bool expanded = kDefaultExpanded;
+	if (mState->window != nullptr && mState->window->Lock()) {
+		location = mState->location;
+		expanded = mState->expanded && keeps_expansion(location);
+		mState->window->Unlock();
+	}
+	if (isExpanded != nullptr)
+		*isExpanded = expanded;
+	return location;
+}
+
+status_t DeskbarHost::SetLocation(deskbar_location location, bool expanded)
+{
+	if (!is_valid_location(location))
+		return B_BAD_VALUE;
+	if (mState->window == nullptr || !mState->window->Lock())
+		return B_ERROR;
+	mState->setLocationCalls++;
+	mState->location = location;
+	mState->expanded = expanded;
+	_Relayout();
+	mState->window->Unlock();
+	return B_OK;
+}
+
+bool DeskbarHost::HasItem(const char* name) const
+{
+	return ItemView(name) != nullptr;
+}
+
+bool DeskbarHost::HasItemOf(const std::string& executablePath) const
+{
+	const std::string path = canonical_path(executablePath.c_str());
+	if (path.empty() || mState->window == nullptr || !mState->window->Lock())
+		return false;
+	bool found = false;
+	for (const Item& item : mState->items)
+		found = found || item.path == path;
+	mState->window->Unlock();
+	return found;
+}
+
+status_t DeskbarHost::AddItem(const char* executablePath, int32* id)
+{
+	if (mState->window == nullptr)
+		return B_ERROR;
+	const std::string path = canonical_path(executablePath);
+	if (path.empty())
+		return B_ENTRY_NOT_FOUND;
+
+	status_t status = B_ERROR;
+	const status_t performed = mState->window->Perform([&] {
+		if (HasItemOf(path))
+			return;
+		ItemModule module(path);
+		std::string error;
+		status = module.Load(&error);
+		if (status != B_OK) {
+			report("cannot load the item of", path, error);
+			return;
+		}
+		BView* view = module.Instantiate();
+		status = view != nullptr ? _AddLoadedItem(path, view, id) : B_ERROR;
+	});
+	return performed == B_OK ? status : performed;
+}
+
+status_t DeskbarHost::RemoveItem(const char* name)
+{
+	if (mState->window == nullptr || name == nullptr)
+		return B_ERROR;
+	if (mState->window->IsOwnThread()) {
+		// An item asking from its own hook: it must not be destroyed under
+		// its own feet, so it goes once the current message is done.
+		if (_FindItemByName(name) == nullptr)
+			return B_NAME_NOT_FOUND;
+		return mState->window->PerformLater(
+		    [this, name = std::string(name)] { _RemoveItemNow(name); });
+	}
+
+	status_t status = B_NAME_NOT_FOUND;
+	const status_t performed = mState->window->Perform([&] {
+		if (_FindItemByName(name) == nullptr)
+			return;
+		_RemoveItemNow(name);
+		status = B_OK;
+	});
+	return performed == B_OK ? status : performed;
+}
+
+status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32* id)
+{
+	// Taller items do not fit the tray's row; a second item of the same name
+	// could never be told apart from the first by RemoveItem.
+	if (view->Bounds().Height() > TrayLayout::kMaxItemHeight ||
+	    _FindItemByName(view->Name()) != nullptr) {
+		delete view;
+		return B_ERROR;
+	}
+	const int32 newId = mState->nextId++;
+	mState->window->Tray()->AddChild(view);
+	mState->items.push_back(Item{newId, path, view});
+	_Relayout();
+	_SaveItems();
+	if (id != nullptr)
+		*id = newId;
+	return B_OK;
+}
+
+status_t DeskbarHost::_RestoreItem(const std::string& path, const BMessage& archive)
+{
+	status_t status = B_ERROR;
+	const status_t performed = mState->window->Perform([&] {
+		if (HasItemOf(path))
+			return;
+		// The module registers the item's class for instantiation.
+		ItemModule module(path);
+		std::string error;
+		status = module.Load(&error);
+		if (status != B_OK) {
+			report("cannot load the item of", path, error);
+			return;
+		}
+		BMessage copy(archive);
+		BArchivable* object = instantiate_object(&copy);
+		BView* view = dynamic_cast<BView*>(object);
+		if (view == nullptr) {
+			delete object;
+			status = B_ERROR;
+			return;
+		}
+		status = _AddLoadedItem(path, view, nullptr);
+	});
+	return performed == B_OK ? status : performed;
+}
+
+void DeskbarHost::_RemoveItemNow(const std::string& name)
+{
+	for (auto item = mState->items.rbegin(); item != mState->items.rend(); ++item) {
+		if (item->view->Name() == nullptr || name != item->view->Name())
+			continue;
+		_DestroyItem(*item);
+		mState->items.erase(std::next(item).base());
+		_Relayout();
+		_SaveItems();
+		return;
+	}
+}
+
+void DeskbarHost::_DestroyItem(Item& item)
+{
+	item.view->RemoveSelf();
+	delete item.view;
+	item.view = nullptr;
+}
+
+void DeskbarHost::_Relayout()
+{
+	std::vector<BPoint> sizes;
+	for (const Item& item : mState->items) {
+		const BRect bounds = item.view->Bounds();
+		sizes.push_back(BPoint(bounds.Width(), bounds.Height()));
+	}
+	const TrayLayout layout = TrayLayout::Compute(BScreen().Frame(), mState->location, sizes);
+	BPrivate::TrayWindow* window = mState->window;
+	window->MoveTo(layout.windowFrame.LeftTop());
+	window->ResizeTo(layout.windowFrame.Width(), layout.windowFrame.Height());
+	for (size_t index = 0; index < mState->items.size(); index++)
+		mState->items[index].view->MoveTo(layout.itemOrigins[index]);
+}
+
+void DeskbarHost::_SaveItems()
+{
+	if (mState->remembered == nullptr)
+		return;
+	std::vector<RememberedItems::Entry> entries;
+	for (const Item& item : mState->items) {
+		RememberedItems::Entry entry;
+		entry.path = item.path;
+		if (item.view->Archive(&entry.archive, true) == B_OK)
+			entries.push_back(std::move(entry));
+	}
+	const status_t status = mState->remembered->Save(entries);
+	if (status != B_OK)
+		report("cannot write", mState->remembered->FilePath(), status_text(status));
+}
+
+DeskbarHost::Item* DeskbarHost::_FindItemByName(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (auto item = mState->items.rbegin(); item != mState->items.rend(); ++item) {
+		if (item->view->Name() != nullptr && std::strcmp(item->view->Name(), name) == 0)
+			return &*item;
+	}
+	return nullptr;
+}
+
+} // namespace BPrivate

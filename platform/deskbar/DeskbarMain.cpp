@@ -1,0 +1,129 @@
+// The Deskbar host: the tray with its items, for as long as the user's
+// session runs it, or for one script on a virtual clock.
+#include <AppDefs.h>
+#include <Application.h>
+#include <BoardSpec.h>
+#include <Clock.h>
+#include <DeskbarClient.h>
+#include <DeskbarHost.h>
+#include <DeskbarOptions.h>
+#include <DeviceRoot.h>
+#include <PortBus.h>
+#include <ScriptRunner.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+using namespace BPrivate;
+
+namespace {
+
+constexpr char kDeskbarSignature[] = "application/x-vnd.Be-TSKB";
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+
+sigset_t stop_signals()
+{
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGINT);
+	sigaddset(&signals, SIGTERM);
+	sigaddset(&signals, SIGHUP);
+	return signals;
+}
+
+int fail(const std::string& message)
+{
+	std::fprintf(stderr, "deskbar: %s\n", message.c_str());
+	return kExitFailure;
+}
+
+// Runs the script, or waits for a signal to stop; the host is stopped
+// afterwards either way, so every item writes its settings.
+int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clock)
+{
+	int result = 0;
+	if (clock != nullptr) {
+		ScriptRunner runner(host, *clock);
+		std::string error;
+		if (runner.RunFile(options.script.c_str(), &error) != B_OK) {
+			std::fprintf(stderr, "deskbar: %s: %s\n", options.script.c_str(), error.c_str());
+			result = kExitFailure;
+		}
+	} else {
+		const sigset_t signals = stop_signals();
+		int signal = 0;
+		sigwait(&signals, &signal);
+	}
+	host.Stop();
+	return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	DeskbarOptions options;
+	std::string error;
+	if (parse_deskbar_options(argc, argv, &options, &error) != B_OK) {
+		std::fprintf(stderr, "deskbar: %s\nTry '%s --help'.\n", error.c_str(), argv[0]);
+		return kExitUsage;
+	}
+	if (options.help) {
+		std::fputs(deskbar_usage(argv[0]).c_str(), stdout);
+		return 0;
+	}
+
+	// Before any thread starts: every thread inherits the blocked signals,
+	// so only sigwait sees them, and waits on the clock from the start.
+	const sigset_t signals = stop_signals();
+	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	std::unique_ptr<VirtualClock> clock;
+	if (!options.script.empty()) {
+		clock = std::make_unique<VirtualClock>();
+		set_process_clock(clock.get());
+	}
+
+	std::shared_ptr<PortDevice> board = make_board_device(options.board, error);
+	if (board == nullptr)
+		return fail(error);
+	install_port_device(board);
+	if (!options.devRoot.empty())
+		set_device_root(options.devRoot.c_str());
+	// The items' lines stay in order with anything else written here.
+	std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+	DeskbarHostOptions hostOptions;
+	hostOptions.location = options.location;
+	hostOptions.items = options.items;
+	// A script may run beside the user's own Deskbar: it then keeps to itself.
+	hostOptions.serveSocket = !(clock != nullptr && DeskbarClient::HostAnswers());
+
+	BApplication application(kDeskbarSignature);
+	DeskbarHost host;
+	const status_t status = host.Start(hostOptions);
+	if (status == B_BUSY)
+		return fail("a Deskbar already runs");
+	if (status != B_OK) {
+		char text[96];
+		std::snprintf(text, sizeof(text),
+		              "cannot start the Deskbar (error 0x%08x; is $XDG_RUNTIME_DIR usable?)",
+		              static_cast<unsigned>(status));
+		return fail(text);
+	}
+
+	int result = 0;
+	std::thread worker([&] {
+		result = run_host(host, options, clock.get());
+		application.PostMessage(B_QUIT_REQUESTED);
+	});
+	application.Run();
+	worker.join();
+
+	if (clock != nullptr)
+		set_process_clock(nullptr);
+	install_port_device(nullptr);
+	return result;
+}

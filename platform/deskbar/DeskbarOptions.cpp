@@ -1,0 +1,192 @@
+#include <DeskbarOptions.h>
+
+#include <Errors.h>
+
+#include <cstring>
+
+namespace BPrivate {
+
+namespace {
+
+struct LocationName
+{
+	deskbar_location location;
+	const char* name;
+};
+
+constexpr LocationName kLocationNames[] = {
+    {B_DESKBAR_TOP, "top"},
+    {B_DESKBAR_BOTTOM, "bottom"},
+    {B_DESKBAR_LEFT_TOP, "left-top"},
+    {B_DESKBAR_RIGHT_TOP, "right-top"},
+    {B_DESKBAR_LEFT_BOTTOM, "left-bottom"},
+    {B_DESKBAR_RIGHT_BOTTOM, "right-bottom"},
+};
+
+// What an option does with its value (null for an option without one).
+using OptionAction = status_t (*)(DeskbarOptions* options, const char* value, std::string* error);
+
+struct Option
+{
+	const char* name;
+	bool takesValue;
+	OptionAction apply;
+};
+
+status_t set_headless(DeskbarOptions* options, const char*, std::string*)
+{
+	options->headless = true;
+	return B_OK;
+}
+
+status_t set_board(DeskbarOptions* options, const char* value, std::string*)
+{
+	options->board = value;
+	return B_OK;
+}
+
+status_t set_dev_root(DeskbarOptions* options, const char* value, std::string*)
+{
+	options->devRoot = value;
+	return B_OK;
+}
+
+status_t set_location(DeskbarOptions* options, const char* value, std::string* error)
+{
+	if (parse_location_name(value, &options->location))
+		return B_OK;
+	*error = std::string("unknown location '") + value +
+	         "' (top, bottom, left-top, right-top, left-bottom or right-bottom)";
+	return B_BAD_VALUE;
+}
+
+status_t add_item(DeskbarOptions* options, const char* value, std::string*)
+{
+	options->items.push_back(value);
+	return B_OK;
+}
+
+status_t set_script(DeskbarOptions* options, const char* value, std::string* error)
+{
+	if (!options->script.empty()) {
+		*error = "--script given twice";
+		return B_BAD_VALUE;
+	}
+	options->script = value;
+	return B_OK;
+}
+
+status_t set_help(DeskbarOptions* options, const char*, std::string*)
+{
+	options->help = true;
+	return B_OK;
+}
+
+constexpr Option kOptions[] = {
+    {"--headless", false, set_headless}, {"--board", true, set_board},
+    {"--dev-root", true, set_dev_root},  {"--location", true, set_location},
+    {"--item", true, add_item},          {"--script", true, set_script},
+    {"--help", false, set_help},
+};
+
+const Option* find_option(const char* name)
+{
+	for (const Option& option : kOptions) {
+		if (std::strcmp(option.name, name) == 0)
+			return &option;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+status_t parse_deskbar_options(int argc, const char* const* argv, DeskbarOptions* options,
+                               std::string* error)
+{
+	*options = DeskbarOptions();
+	for (int index = 1; index < argc; index++) {
+		const Option* option = find_option(argv[index]);
+		if (option == nullptr) {
+			*error = std::string("unknown argument '") + argv[index] + "'";
+			return B_BAD_VALUE;
+		}
+		const char* value = nullptr;
+		if (option->takesValue) {
+			if (index + 1 >= argc || argv[index + 1][0] == '\0') {
+				*error = std::string(option->name) + " needs a value";
+				return B_BAD_VALUE;
+			}
+			value = argv[++index];
+		}
+		const status_t status = option->apply(options, value, error);
+		if (status != B_OK)
+			return status;
+	}
+	return B_OK;
+}
+
+bool parse_location_name(const std::string& name, deskbar_location* location)
+{
+	for (const LocationName& entry : kLocationNames) {
+		if (name == entry.name) {
+			*location = entry.location;
+			return true;
+		}
+	}
+	return false;
+}
+
+const char* location_name(deskbar_location location)
+{
+	for (const LocationName& entry : kLocationNames) {
+		if (entry.location == location)
+			return entry.name;
+	}
+	return "unknown";
+}
+
+std::string deskbar_usage(const char* programName)
+{
+	return std::string("Usage: ") + programName + " [OPTION...]\n" +
+	       R"(The Deskbar: a tray of items at an edge or corner of the screen.
+
+  --headless        the virtual screen, no display. There is no desktop
+                    display yet: the host always runs on the virtual screen.
+  --board SPEC      what answers at the ISA ports:
+                      sim[:MODEL][,KEY=VALUE...]  a simulated chip (the default);
+                        MODEL w83697hf (the default), w83781d, w83782d, lm78,
+                        lm87 or it8705f; KEY temp0..temp3 (degrees C),
+                        fan0..fan3 (RPM) or seed
+                      ports   the real ports through /dev/port
+                      none    an empty bus
+  --dev-root DIR    "/dev/..." paths resolve under DIR
+                    ("/dev/misc/Via686" is DIR/misc/Via686)
+  --location NAME   top, bottom, left-top, right-top (the default),
+                    left-bottom or right-bottom
+  --item PATH       load the item of the executable PATH at start
+                    (its module is PATH-item.so); may be given more than once
+  --script FILE     run the commands in FILE on a virtual clock, then exit
+  --help            show this help and exit
+
+Script commands, one a line (blank lines and lines starting with # are skipped):
+  load PATH                 load the item of the executable PATH
+  tick [N]                  advance the clock 1.5 s, N times (default 1)
+  sleep MS                  advance the clock MS milliseconds
+  move X Y                  move the pointer to a screen point
+  move item NAME            move the pointer to the centre of that item's view
+  press BUTTONS X Y         move the pointer to X Y and press BUTTONS:
+                            primary, secondary, tertiary or a number
+  release                   release every button
+  snapshot FILE [screen | item NAME | window TITLE]
+                            write a PNG of the screen (the default), of
+                            exactly that item's view, or of that window
+  quit                      remove every item (each writes its settings), exit
+An unknown or malformed line stops the script with an error naming the line.
+
+Items the Deskbar shows come back at its next start. Applications reach it
+through a socket in $XDG_RUNTIME_DIR/deskbar (else /tmp/deskbar-UID).
+The items' own output goes to the standard output.
+)";
+}
+
+} // namespace BPrivate

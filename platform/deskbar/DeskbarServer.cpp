@@ -1,0 +1,242 @@
+#include <DeskbarServer.h>
+
+#include <AppDefs.h>
+
+#include <DeskbarProtocol.h>
+#include <DeskbarService.h>
+#include <Entry.h>
+#include <Message.h>
+#include <Path.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+using namespace deskbar_protocol;
+
+namespace {
+
+constexpr int kListenBacklog = 8;
+// A peer that stops sending in the middle of a request holds the host up for
+// no longer than this (real time: it is another process).
+constexpr time_t kReceiveTimeoutSeconds = 5;
+constexpr mode_t kSocketMode = 0600;
+
+bool fill_address(const std::string& path, sockaddr_un* address)
+{
+	std::memset(address, 0, sizeof(*address));
+	address->sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address->sun_path))
+		return false;
+	std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+	return true;
+}
+
+bool someone_listens(const sockaddr_un& address)
+{
+	const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (probe < 0)
+		return false;
+	const bool answered =
+	    connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+	close(probe);
+	return answered;
+}
+
+status_t answer_add_item(DeskbarService& service, const BMessage& request, BMessage* reply)
+{
+	entry_ref ref;
+	if (request.FindRef(kAddOnField, &ref) != B_OK)
+		return B_BAD_VALUE;
+	BPath path(&ref);
+	if (path.InitCheck() != B_OK)
+		return B_ENTRY_NOT_FOUND;
+	int32 id = -1;
+	const status_t status = service.AddItem(path.Path(), &id);
+	if (status == B_OK)
+		reply->AddInt32(kIdField, id);
+	return status;
+}
+
+status_t answer_remove_item(DeskbarService& service, const BMessage& request, BMessage*)
+{
+	const char* name = nullptr;
+	if (request.FindString(kNameField, &name) != B_OK)
+		return B_BAD_VALUE;
+	return service.RemoveItem(name);
+}
+
+status_t answer_has_item(DeskbarService& service, const BMessage& request, BMessage* reply)
+{
+	const char* name = nullptr;
+	if (request.FindString(kNameField, &name) != B_OK)
+		return B_BAD_VALUE;
+	reply->AddBool(kExistsField, service.HasItem(name));
+	return B_OK;
+}
+
+status_t answer_get_location(DeskbarService& service, const BMessage&, BMessage* reply)
+{
+	bool expanded = false;
+	reply->AddInt32(kLocationField, service.Location(&expanded));
+	reply->AddBool(kExpandedField, expanded);
+	return B_OK;
+}
+
+status_t answer_set_location(DeskbarService& service, const BMessage& request, BMessage*)
+{
+	int32 location = 0;
+	if (request.FindInt32(kLocationField, &location) != B_OK || location < B_DESKBAR_TOP ||
+	    location > B_DESKBAR_RIGHT_BOTTOM)
+		return B_BAD_VALUE;
+	// Without the field the tray is not expanded, as the classic call's default.
+	bool expand = false;
+	const status_t found = request.FindBool(kExpandField, &expand);
+	if (found != B_OK && found != B_NAME_NOT_FOUND)
+		return B_BAD_VALUE;
+	return service.SetLocation(static_cast<deskbar_location>(location), expand);
+}
+
+status_t answer_get_frame(DeskbarService& service, const BMessage&, BMessage* reply)
+{
+	reply->AddRect(kFrameField, service.Frame());
+	return B_OK;
+}
+
+struct RequestHandler
+{
+	uint32 what;
+	status_t (*answer)(DeskbarService& service, const BMessage& request, BMessage* reply);
+};
+
+constexpr RequestHandler kRequestHandlers[] = {
+    {kAddItem, answer_add_item},         {kRemoveItem, answer_remove_item},
+    {kHasItem, answer_has_item},         {kGetLocation, answer_get_location},
+    {kSetLocation, answer_set_location}, {kGetFrame, answer_get_frame},
+};
+
+} // namespace
+
+DeskbarServer::DeskbarServer(DeskbarService& service) : mService(service)
+{
+}
+
+DeskbarServer::~DeskbarServer()
+{
+	Stop();
+}
+
+status_t DeskbarServer::Start(const std::string& socketPath)
+{
+	if (mThread.joinable())
+		return B_NOT_ALLOWED;
+
+	sockaddr_un address;
+	if (!fill_address(socketPath, &address))
+		return B_NAME_TOO_LONG;
+	if (someone_listens(address))
+		return B_BUSY;
+	// Nobody answers on it: a host that ended without cleaning up left it.
+	unlink(socketPath.c_str());
+
+	mListenSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (mListenSocket < 0)
+		return B_ERROR;
+	if (bind(mListenSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+	    chmod(socketPath.c_str(), kSocketMode) != 0 || listen(mListenSocket, kListenBacklog) != 0 ||
+	    pipe2(mWakePipe, O_CLOEXEC) != 0) {
+		close(mListenSocket);
+		mListenSocket = -1;
+		unlink(socketPath.c_str());
+		return B_ERROR;
+	}
+	mSocketPath = socketPath;
+	mThread = std::thread([this] { _AcceptLoop(); });
+	return B_OK;
+}
+
+void DeskbarServer::Stop()
+{
+	if (!mThread.joinable())
+		return;
+	const char wake = 0;
+	while (write(mWakePipe[1], &wake, 1) < 0 && errno == EINTR) {
+	}
+	mThread.join();
+	close(mListenSocket);
+	close(mWakePipe[0]);
+	close(mWakePipe[1]);
+	mListenSocket = -1;
+	mWakePipe[0] = mWakePipe[1] = -1;
+	unlink(mSocketPath.c_str());
+	mSocketPath.clear();
+}
+
+void DeskbarServer::_AcceptLoop()
+{
+	pollfd watched[] = {{mListenSocket, POLLIN, 0}, {mWakePipe[0], POLLIN, 0}};
+	while (true) {
+		if (poll(watched, std::size(watched), -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			return;
+		}
+		if (watched[1].revents != 0)
+			return;
+		if ((watched[0].revents & POLLIN) == 0)
+			continue;
+
+		const int connection = accept4(mListenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+		if (connection < 0)
+			continue;
+		const timeval timeout = {kReceiveTimeoutSeconds, 0};
+		setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+		setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+		// Only the user's own processes may add items, whose code then runs here.
+		if (check_peer_uid(connection, getuid()) == B_OK)
+			ServeConnection(connection);
+		close(connection);
+	}
+}
+
+void DeskbarServer::ServeConnection(int socket)
+{
+	while (true) {
+		BMessage request;
+		const status_t status = read_message(socket, &request);
+		if (status == B_IO_ERROR)
+			return;
+		if (status != B_OK) {
+			// The stream cannot be trusted past a bad request: answer it and
+			// end the connection.
+			(void)write_message(socket, make_reply(status));
+			return;
+		}
+		if (write_message(socket, Answer(request)) != B_OK)
+			return;
+	}
+}
+
+BMessage DeskbarServer::Answer(const BMessage& request)
+{
+	for (const RequestHandler& handler : kRequestHandlers) {
+		if (handler.what != request.what)
+			continue;
+		BMessage reply(B_REPLY);
+		const status_t status = handler.answer(mService, request, &reply);
+		reply.AddInt32(kErrorField, status);
+		return reply;
+	}
+	return make_reply(B_UNSUPPORTED);
+}
+
+} // namespace BPrivate

@@ -1,0 +1,78 @@
+#include <ItemModule.h>
+
+#include <BEntry.h>
+#include <Entry.h>
+#include <File.h>
+#include <Resources.h>
+#include <Roster.h>
+
+#include <cstring>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+// Where an application file keeps its signature.
+constexpr type_code kSignatureType = 'MIMS';
+constexpr char kSignatureName[] = "BEOS:APP_SIG";
+
+} // namespace
+
+ItemModule::ItemModule(const std::string& executablePath)
+    : mExecutablePath(executablePath), mModulePath(executablePath + kModuleSuffix)
+{
+}
+
+status_t ItemModule::Load(std::string* error)
+{
+	if (access(mModulePath.c_str(), R_OK) != 0) {
+		*error = "no item module " + mModulePath;
+		return B_ENTRY_NOT_FOUND;
+	}
+	void* module = dlopen(mModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (module == nullptr) {
+		const char* reason = dlerror();
+		*error = reason != nullptr ? reason : "cannot load " + mModulePath;
+		return B_ERROR;
+	}
+	mEntryPoint = reinterpret_cast<EntryPoint>(dlsym(module, kEntryPoint));
+	if (mEntryPoint == nullptr) {
+		*error = mModulePath + " has no " + kEntryPoint;
+		return B_ERROR;
+	}
+	_RegisterSignature();
+	return B_OK;
+}
+
+BView* ItemModule::Instantiate() const
+{
+	return mEntryPoint != nullptr ? mEntryPoint() : nullptr;
+}
+
+void ItemModule::_RegisterSignature()
+{
+	// An executable without a signature is still an item; it only cannot
+	// find its own file by signature.
+	BFile file(mExecutablePath.c_str(), B_READ_ONLY);
+	if (file.InitCheck() != B_OK)
+		return;
+	BResources resources;
+	if (resources.SetTo(&file) != B_OK)
+		return;
+	size_t size = 0;
+	const char* data =
+	    static_cast<const char*>(resources.LoadResource(kSignatureType, kSignatureName, &size));
+	if (data == nullptr)
+		return;
+	const std::string signature(data, strnlen(data, size));
+	entry_ref ref;
+	if (signature.empty() || get_ref_for_path(mExecutablePath.c_str(), &ref) != B_OK)
+		return;
+	if (register_app_executable(signature.c_str(), ref) == B_OK)
+		mSignature = signature;
+}
+
+} // namespace BPrivate

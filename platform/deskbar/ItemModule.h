@@ -1,0 +1,51 @@
+// The code of a Deskbar item: the shared module PATH + "-item.so" beside the
+// executable PATH (an executable itself cannot be loaded into another
+// process). Loading it also tells the roster that the executable carries
+// the signature in its resources, so the item finds its own file by
+// signature as it would in an application.
+#ifndef _ITEM_MODULE_H
+#define _ITEM_MODULE_H
+
+#include <SupportDefs.h>
+
+#include <string>
+
+class BView;
+
+namespace BPrivate {
+
+class ItemModule
+{
+public:
+	static constexpr char kModuleSuffix[] = "-item.so";
+	static constexpr char kEntryPoint[] = "instantiate_deskbar_item";
+
+	// Modules stay loaded for the rest of the process once opened: classes
+	// they registered for instantiation, and threads their objects started,
+	// must never point into unmapped code.
+	explicit ItemModule(const std::string& executablePath);
+
+	// B_ENTRY_NOT_FOUND when the module is missing, B_ERROR when it cannot be
+	// loaded or has no entry point; error says which on stderr's behalf.
+	[[nodiscard]] status_t Load(std::string* error);
+	// The view the entry point returns (null if it returns none).
+	BView* Instantiate() const;
+
+	// The executable's signature from its resources, or "" when it has none.
+	const std::string& Signature() const { return mSignature; }
+	const std::string& ModulePath() const { return mModulePath; }
+
+private:
+	void _RegisterSignature();
+
+	using EntryPoint = BView* (*)();
+
+	std::string mExecutablePath;
+	std::string mModulePath;
+	std::string mSignature;
+	EntryPoint mEntryPoint = nullptr;
+};
+
+} // namespace BPrivate
+
+#endif // _ITEM_MODULE_H

@@ -1,0 +1,141 @@
+#include <RememberedItems.h>
+
+#include <DataIO.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+constexpr uint32 kItemsWhat = 'DBit';
+constexpr char kItemField[] = "item";
+constexpr char kPathField[] = "path";
+constexpr char kArchiveField[] = "archive";
+// Far more than any tray holds; a larger file is not ours.
+constexpr off_t kMaxFileSize = 16 << 20;
+
+status_t read_file(const std::string& path, std::vector<char>* contents)
+{
+	const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (file < 0)
+		return errno == ENOENT ? static_cast<status_t>(B_ENTRY_NOT_FOUND) : B_IO_ERROR;
+	struct stat info;
+	status_t status = fstat(file, &info) == 0 ? B_OK : B_IO_ERROR;
+	if (status == B_OK && (info.st_size > kMaxFileSize || !S_ISREG(info.st_mode)))
+		status = B_BAD_DATA;
+	if (status == B_OK) {
+		contents->resize(static_cast<size_t>(info.st_size));
+		size_t done = 0;
+		while (status == B_OK && done < contents->size()) {
+			const ssize_t got = read(file, contents->data() + done, contents->size() - done);
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got <= 0)
+				status = B_IO_ERROR;
+			else
+				done += static_cast<size_t>(got);
+		}
+	}
+	close(file);
+	return status;
+}
+
+status_t write_all(int file, const char* data, size_t size)
+{
+	while (size > 0) {
+		const ssize_t written = write(file, data, size);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			return B_IO_ERROR;
+		data += written;
+		size -= static_cast<size_t>(written);
+	}
+	return B_OK;
+}
+
+} // namespace
+
+RememberedItems::RememberedItems(const std::string& filePath) : mFilePath(filePath)
+{
+}
+
+status_t RememberedItems::Load(std::vector<Entry>* entries) const
+{
+	entries->clear();
+	std::vector<char> contents;
+	status_t status = read_file(mFilePath, &contents);
+	if (status == B_ENTRY_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return status;
+
+	BMemoryIO stream(contents.data(), contents.size());
+	BMessage list;
+	status = list.Unflatten(&stream);
+	if (status != B_OK)
+		return status;
+	if (list.what != kItemsWhat)
+		return B_BAD_DATA;
+
+	BMessage item;
+	for (int32 index = 0; list.FindMessage(kItemField, index, &item) == B_OK; index++) {
+		Entry entry;
+		const char* path = nullptr;
+		if (item.FindString(kPathField, &path) != B_OK ||
+		    item.FindMessage(kArchiveField, &entry.archive) != B_OK) {
+			entries->clear();
+			return B_BAD_DATA;
+		}
+		entry.path = path;
+		entries->push_back(std::move(entry));
+	}
+	return B_OK;
+}
+
+status_t RememberedItems::Save(const std::vector<Entry>& entries) const
+{
+	BMessage list(kItemsWhat);
+	for (const Entry& entry : entries) {
+		BMessage item;
+		status_t status = item.AddString(kPathField, entry.path.c_str());
+		if (status == B_OK)
+			status = item.AddMessage(kArchiveField, &entry.archive);
+		if (status == B_OK)
+			status = list.AddMessage(kItemField, &item);
+		if (status != B_OK)
+			return status;
+	}
+
+	const ssize_t size = list.FlattenedSize();
+	if (size <= 0)
+		return B_ERROR;
+	std::vector<char> flat(static_cast<size_t>(size));
+	status_t status = list.Flatten(flat.data(), size);
+	if (status != B_OK)
+		return status;
+
+	std::string temporary = mFilePath + ".XXXXXX";
+	const int file = mkstemp(temporary.data());
+	if (file < 0)
+		return B_IO_ERROR;
+	status = write_all(file, flat.data(), flat.size());
+	if (status == B_OK && fsync(file) != 0)
+		status = B_IO_ERROR;
+	if (close(file) != 0 && status == B_OK)
+		status = B_IO_ERROR;
+	if (status == B_OK && rename(temporary.c_str(), mFilePath.c_str()) != 0)
+		status = B_IO_ERROR;
+	if (status != B_OK)
+		unlink(temporary.c_str());
+	return status;
+}
+
+} // namespace BPrivate
