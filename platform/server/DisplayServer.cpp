@@ -430,6 +430,10 @@ BMessage* DisplayServer::_MouseEvent(uint32 what, const Window& window, bool ove
 void DisplayServer::_Deliver(Window& window, BMessage* event,
                              const std::shared_ptr<InputLatch>& latch)
 {
+	if (!window.client) {
+		delete event;
+		return;
+	}
 	if (latch)
 		latch->Add();
 	window.client->DeliverInput(event, latch);
