@@ -12,6 +12,7 @@
 namespace BPrivate {
 
 class Surface;
+enum class WindowLayer : int32;
 
 struct SceneWindow
 {
@@ -19,6 +20,11 @@ struct SceneWindow
 	// Screen coordinates, edges inclusive; content is as large.
 	BRect frame;
 	const Surface* content;
+	// What a desktop needs to treat the window as its kind: whether it
+	// floats, whether it has a border, whether a click brings it forward.
+	WindowLayer layer;
+	bool bordered;
+	bool avoidsFront;
 };
 
 class DisplayBackend

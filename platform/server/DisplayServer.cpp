@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -47,6 +48,7 @@ struct DisplayServer::Window
 	bool avoidsFront;
 	bool visible = false;
 	bool wantsAllPointerEvents = false;
+	bool bordered = true;
 	uint64 raise = 0;
 	Surface content;
 };
@@ -67,16 +69,26 @@ DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
 	_ResetPointer();
 }
 
-DisplayServer::~DisplayServer() = default;
+DisplayServer::~DisplayServer()
+{
+	// A backend with a thread of its own may be delivering input right now:
+	// it stops while the windows it delivers to still exist.
+	std::unique_ptr<DisplayBackend> old;
+	{
+		std::lock_guard guard(mLock);
+		old = std::exchange(mBackend, std::make_unique<HeadlessBackend>(1, 1));
+	}
+}
 
 status_t DisplayServer::SetBackend(std::unique_ptr<DisplayBackend> backend)
 {
 	if (!backend)
 		return B_BAD_VALUE;
+	std::unique_ptr<DisplayBackend> old;
 	std::lock_guard guard(mLock);
 	if (!mWindows.empty())
 		return B_NOT_ALLOWED;
-	mBackend = std::move(backend);
+	old = std::exchange(mBackend, std::move(backend));
 	_ResetPointer();
 	return B_OK;
 }
@@ -185,6 +197,17 @@ void DisplayServer::SetWindowWantsAllPointerEvents(int32 id, bool wants)
 		window->wantsAllPointerEvents = wants;
 }
 
+void DisplayServer::SetWindowBordered(int32 id, bool bordered)
+{
+	std::lock_guard guard(mLock);
+	Window* window = _Find(id);
+	if (window == nullptr || window->bordered == bordered)
+		return;
+	window->bordered = bordered;
+	if (window->visible)
+		_Present(window->frame);
+}
+
 void DisplayServer::UpdateWindowContent(int32 id, const uint8* bits, int32 bytesPerRow, int32 width,
                                         int32 height, BRect dirty)
 {
@@ -274,7 +297,7 @@ void DisplayServer::GetPointer(BPoint* where, uint32* buttons) const
 		*buttons = mButtons;
 }
 
-void DisplayServer::MovePointer(BPoint to)
+void DisplayServer::MovePointer(BPoint to, InputWait wait)
 {
 	auto latch = std::make_shared<InputLatch>();
 	{
@@ -293,10 +316,11 @@ void DisplayServer::MovePointer(BPoint to)
 		_DeliverToPointerWatchers(B_MOUSE_MOVED, target, previous, latch);
 		mPointerWindow = target != nullptr ? target->id : -1;
 	}
-	latch->Wait();
+	if (wait == InputWait::kUntilHandled)
+		latch->Wait();
 }
 
-void DisplayServer::PressButtons(uint32 buttons)
+void DisplayServer::PressButtons(uint32 buttons, InputWait wait)
 {
 	auto latch = std::make_shared<InputLatch>();
 	{
@@ -319,10 +343,11 @@ void DisplayServer::PressButtons(uint32 buttons)
 			_Deliver(*target, _MouseEvent(B_MOUSE_DOWN, *target, true), latch);
 		_DeliverToPointerWatchers(B_MOUSE_DOWN, target, nullptr, latch);
 	}
-	latch->Wait();
+	if (wait == InputWait::kUntilHandled)
+		latch->Wait();
 }
 
-void DisplayServer::ReleaseButtons(uint32 buttons)
+void DisplayServer::ReleaseButtons(uint32 buttons, InputWait wait)
 {
 	auto latch = std::make_shared<InputLatch>();
 	{
@@ -342,7 +367,8 @@ void DisplayServer::ReleaseButtons(uint32 buttons)
 			_Deliver(*target, _MouseEvent(B_MOUSE_UP, *target, true), latch);
 		_DeliverToPointerWatchers(B_MOUSE_UP, target, nullptr, latch);
 	}
-	latch->Wait();
+	if (wait == InputWait::kUntilHandled)
+		latch->Wait();
 }
 
 void DisplayServer::BeginDrag(const BMessage& message, BPoint offset)
@@ -399,7 +425,8 @@ void DisplayServer::_Present(BRect changed)
 {
 	std::vector<SceneWindow> scene;
 	for (const Window* window : _Stacking())
-		scene.push_back({window->id, window->frame, &window->content});
+		scene.push_back({window->id, window->frame, &window->content, window->layer,
+		                 window->bordered, window->avoidsFront});
 	mBackend->Present(scene, changed);
 }
 

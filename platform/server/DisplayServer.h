@@ -37,6 +37,14 @@ enum class WindowLayer : int32 {
 	kModalAll = 4,
 };
 
+// Whether an injected input call returns only once the windows have handled
+// what it caused. Real input must not wait: a window may be waiting for the
+// next event itself (a menu tracking the pointer).
+enum class InputWait : int32 {
+	kUntilHandled = 0,
+	kNoWait = 1,
+};
+
 class DisplayServer
 {
 public:
@@ -54,6 +62,8 @@ public:
 
 	// Refused with B_NOT_ALLOWED while windows exist, B_BAD_VALUE for none.
 	// The pointer starts again at the new screen's centre, no button down.
+	// The old backend is destroyed after the server's lock is released, so a
+	// backend may deliver input from a thread of its own until it is gone.
 	[[nodiscard]] status_t SetBackend(std::unique_ptr<DisplayBackend> backend);
 	BRect ScreenFrame() const;
 
@@ -70,6 +80,9 @@ public:
 	void SetWindowAvoidsFront(int32 id, bool avoidsFront);
 	// Such a window gets every pointer event, wherever the pointer is.
 	void SetWindowWantsAllPointerEvents(int32 id, bool wants);
+	// A window starts bordered; one without a border (B_NO_BORDER_WINDOW_LOOK)
+	// is shown by a desktop without decoration.
+	void SetWindowBordered(int32 id, bool bordered);
 	// Takes the pixels of `dirty` (window coordinates) from the window's
 	// drawing, a buffer of width x height 32-bit pixels (blue, green, red,
 	// alpha); a new size takes all of them.
@@ -93,9 +106,9 @@ public:
 	// Injected input. The pointer stays on the screen; a move to where it
 	// already is, a press of buttons already down and a release of buttons
 	// already up cause nothing.
-	void MovePointer(BPoint to);
-	void PressButtons(uint32 buttons);
-	void ReleaseButtons(uint32 buttons);
+	void MovePointer(BPoint to, InputWait wait = InputWait::kUntilHandled);
+	void PressButtons(uint32 buttons, InputWait wait = InputWait::kUntilHandled);
+	void ReleaseButtons(uint32 buttons, InputWait wait = InputWait::kUntilHandled);
 	// Starts dragging a copy of message from where the pointer is: moves
 	// carry it until every button is up, and then it is dropped on the
 	// window under the pointer, before that window's B_MOUSE_UP. offset is
