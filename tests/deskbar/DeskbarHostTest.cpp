@@ -1,0 +1,213 @@
+#include "DeskbarTestFixture.h"
+
+#include <BEntry.h>
+#include <Deskbar.h>
+#include <Entry.h>
+#include <Looper.h>
+#include <Messenger.h>
+#include <View.h>
+#include <Window.h>
+
+#include <fstream>
+
+using BPrivate::DeskbarHost;
+using BPrivate::DeskbarHostOptions;
+
+namespace {
+
+class DeskbarHostTest : public DeskbarTestFixture
+{
+protected:
+	void StartForgetful()
+	{
+		DeskbarHostOptions options = Options();
+		options.rememberItems = false;
+		ASSERT_EQ(host.Start(options), B_OK);
+	}
+
+	BRect ItemFrame()
+	{
+		BWindow* window = host.TrayWindow();
+		EXPECT_TRUE(window->Lock());
+		BView* view = host.ItemView(kTestItemName);
+		const BRect frame = view != nullptr ? view->Frame() : BRect();
+		window->Unlock();
+		return frame;
+	}
+};
+
+} // namespace
+
+TEST_F(DeskbarHostTest, AnItemJoinsTheTrayAndLivesInItsThread)
+{
+	StartForgetful();
+	int32 id = -1;
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP, &id), B_OK);
+	EXPECT_GT(id, 0);
+	EXPECT_EQ(host.ItemNames(), std::vector<std::string>{kTestItemName});
+
+	const TestItemObservations seen = Observe();
+	EXPECT_EQ(seen.liveViews, 1);
+	EXPECT_EQ(seen.attachThread, host.TrayWindow()->Thread());
+	EXPECT_EQ(seen.parentLowColor, (rgb_color{216, 216, 216, 255}));
+	EXPECT_EQ(seen.findAppStatus, B_OK);
+	// Asked from the item's hook with the tray locked: the empty tray then.
+	EXPECT_EQ(seen.deskbarLocation, B_DESKBAR_RIGHT_TOP);
+	EXPECT_EQ(seen.deskbarFrame, BRect(1020, 0, 1023, 20));
+
+	EXPECT_EQ(host.Frame(), BRect(990, 0, 1023, 20));
+	EXPECT_EQ(ItemFrame(), BRect(2, 2, 31, 17));
+}
+
+TEST_F(DeskbarHostTest, AddItemRefusesWhatItCannotOrMustNotAdd)
+{
+	StartForgetful();
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+
+	const std::string twin = DESKBAR_TWIN_APP;
+	const std::string lonely = Directory() + "/lonely";
+	std::filesystem::copy_file(DESKBAR_TEST_APP, lonely);
+	const std::string broken = Directory() + "/broken";
+	std::filesystem::copy_file(DESKBAR_TEST_APP, broken);
+	std::ofstream(broken + "-item.so") << "not a module";
+
+	const struct
+	{
+		const char* what;
+		std::string path;
+		status_t expected;
+	} kCases[] = {
+	    {"the same executable again", DESKBAR_TEST_APP, B_ERROR},
+	    {"another executable whose view has the same name", twin, B_ERROR},
+	    {"an executable that does not exist", Directory() + "/missing", B_ENTRY_NOT_FOUND},
+	    {"an executable without a module", lonely, B_ENTRY_NOT_FOUND},
+	    {"a module that cannot be loaded", broken, B_ERROR},
+	};
+	for (const auto& refused : kCases) {
+		SCOPED_TRACE(refused.what);
+		EXPECT_EQ(host.AddItem(refused.path.c_str()), refused.expected);
+	}
+	EXPECT_EQ(host.CountItems(), 1);
+	EXPECT_EQ(Observe().liveViews, 1);
+	// The twin's view was made, refused and destroyed.
+	EXPECT_EQ(Observe(twin).liveViews, 0);
+}
+
+TEST_F(DeskbarHostTest, RemoveItemDestroysTheView)
+{
+	StartForgetful();
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+	ASSERT_EQ(Observe().liveViews, 1);
+
+	EXPECT_EQ(host.RemoveItem(kTestItemName), B_OK);
+	EXPECT_EQ(Observe().liveViews, 0);
+	EXPECT_EQ(host.CountItems(), 0);
+	EXPECT_EQ(host.Frame(), BRect(1020, 0, 1023, 20));
+	EXPECT_EQ(host.RemoveItem(kTestItemName), B_NAME_NOT_FOUND);
+}
+
+TEST_F(DeskbarHostTest, AnItemRemovingItselfGoesAfterItsHookReturns)
+{
+	StartForgetful();
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+	ASSERT_EQ(BMessenger(host.ItemView(kTestItemName)).SendMessage(kTestItemRemoveYourself), B_OK);
+	BPrivate::wait_for_looper_idle(host.TrayWindow());
+
+	const TestItemObservations seen = Observe();
+	EXPECT_EQ(seen.removeStatus, B_OK);
+	EXPECT_EQ(seen.liveViews, 0);
+	EXPECT_EQ(host.CountItems(), 0);
+}
+
+TEST_F(DeskbarHostTest, SetLocationMovesTheTrayAndBDeskbarSaysWhereItIs)
+{
+	StartForgetful();
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+
+	// One 30 x 16 item: a tray 34 x 21, the item 2 pixels in from its edge,
+	// at the right end of a bar along the top or bottom.
+	const struct
+	{
+		deskbar_location location;
+		BRect tray;
+		BRect item;
+		bool expanded;
+	} kCases[] = {
+	    {B_DESKBAR_TOP, BRect(0, 0, 1023, 20), BRect(992, 2, 1021, 17), false},
+	    {B_DESKBAR_BOTTOM, BRect(0, 747, 1023, 767), BRect(992, 2, 1021, 17), false},
+	    {B_DESKBAR_LEFT_TOP, BRect(0, 0, 33, 20), BRect(2, 2, 31, 17), true},
+	    {B_DESKBAR_RIGHT_TOP, BRect(990, 0, 1023, 20), BRect(2, 2, 31, 17), true},
+	    {B_DESKBAR_LEFT_BOTTOM, BRect(0, 747, 33, 767), BRect(2, 2, 31, 17), false},
+	    {B_DESKBAR_RIGHT_BOTTOM, BRect(990, 747, 1023, 767), BRect(2, 2, 31, 17), false},
+	};
+	BDeskbar deskbar;
+	for (const auto& expected : kCases) {
+		SCOPED_TRACE(testing::Message() << "location " << expected.location);
+		ASSERT_EQ(deskbar.SetLocation(expected.location, true), B_OK);
+		EXPECT_EQ(deskbar.Frame(), expected.tray);
+		EXPECT_EQ(ItemFrame(), expected.item);
+		bool expanded = !expected.expanded;
+		EXPECT_EQ(deskbar.Location(&expanded), expected.location);
+		EXPECT_EQ(expanded, expected.expanded);
+	}
+	EXPECT_EQ(host.CountSetLocationCalls(), 6);
+	EXPECT_TRUE(deskbar.IsRunning());
+	EXPECT_TRUE(deskbar.HasItem(kTestItemName));
+	EXPECT_FALSE(deskbar.HasItem("Calidra"));
+	EXPECT_EQ(deskbar.SetLocation(static_cast<deskbar_location>(6)), B_BAD_VALUE);
+}
+
+TEST_F(DeskbarHostTest, BDeskbarAddsAndRemovesItemsInTheHostsProcess)
+{
+	StartForgetful();
+	entry_ref ref;
+	ASSERT_EQ(get_ref_for_path(DESKBAR_TEST_APP, &ref), B_OK);
+	BDeskbar deskbar;
+	int32 id = -1;
+	ASSERT_EQ(deskbar.AddItem(&ref, &id), B_OK);
+	EXPECT_GT(id, 0);
+	EXPECT_EQ(deskbar.AddItem(&ref), B_ERROR);
+	EXPECT_EQ(deskbar.RemoveItem(kTestItemName), B_OK);
+	EXPECT_EQ(Observe().liveViews, 0);
+}
+
+TEST_F(DeskbarHostTest, ItemsComeBackFromTheirArchivesAtTheNextStart)
+{
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+	host.Stop();
+	ASSERT_EQ(Observe().liveViews, 0);
+	ASSERT_EQ(Observe().archiveConstructions, 0);
+
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	EXPECT_EQ(host.ItemNames(), std::vector<std::string>{kTestItemName});
+	TestItemObservations seen = Observe();
+	EXPECT_EQ(seen.archiveConstructions, 1);
+	EXPECT_EQ(seen.liveViews, 1);
+	EXPECT_EQ(seen.attachThread, host.TrayWindow()->Thread());
+	EXPECT_EQ(ItemFrame(), BRect(2, 2, 31, 17));
+
+	// An item removed on purpose stays away.
+	ASSERT_EQ(host.RemoveItem(kTestItemName), B_OK);
+	host.Stop();
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	EXPECT_EQ(host.CountItems(), 0);
+}
+
+TEST_F(DeskbarHostTest, ADamagedListOfItemsStartsAnEmptyTray)
+{
+	std::ofstream(ItemsFile()) << "not a message at all";
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	EXPECT_EQ(host.CountItems(), 0);
+	EXPECT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+}
+
+TEST_F(DeskbarHostTest, OneHostAProcess)
+{
+	StartForgetful();
+	DeskbarHost second;
+	EXPECT_EQ(second.Start(Options()), B_NOT_ALLOWED);
+	EXPECT_EQ(host.Start(Options()), B_NOT_ALLOWED);
+	EXPECT_TRUE(host.IsRunning());
+	EXPECT_FALSE(second.IsRunning());
+}

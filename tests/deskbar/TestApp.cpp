@@ -1,0 +1,5 @@
+// The executable the test item belongs to; only its file and resources matter.
+int main()
+{
+	return 0;
+}

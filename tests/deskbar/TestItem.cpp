@@ -1,0 +1,115 @@
+// A small Deskbar item for the host's tests: a plain view that archives
+// itself, and notes what the host did with it.
+#include "TestItemObservations.h"
+
+#include <Archivable.h>
+#include <Deskbar.h>
+#include <Entry.h>
+#include <Message.h>
+#include <Roster.h>
+#include <View.h>
+
+#include <mutex>
+
+// The twin module is this item under another class name, with a view of the
+// same name: it must not replace this one's class for instantiation.
+#ifndef TEST_ITEM_CLASS
+#define TEST_ITEM_CLASS TestItemView
+#endif
+#define TEST_ITEM_STRING(name) #name
+#define TEST_ITEM_NAME_OF(name) TEST_ITEM_STRING(name)
+
+namespace {
+
+std::mutex sLock;
+TestItemObservations sSeen;
+
+} // namespace
+
+// Outside the anonymous namespace: the archive names the class, and
+// instantiation finds it by that name.
+class TEST_ITEM_CLASS : public BView
+{
+public:
+	TEST_ITEM_CLASS()
+	    : BView(BRect(0, 0, kTestItemWidth - 1, kTestItemHeight - 1), kTestItemName,
+	            B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
+	{
+		SetViewColor(0, 0, 255);
+		std::lock_guard guard(sLock);
+		sSeen.liveViews++;
+	}
+
+	explicit TEST_ITEM_CLASS(BMessage* archive) : BView(archive)
+	{
+		std::lock_guard guard(sLock);
+		sSeen.liveViews++;
+		sSeen.archiveConstructions++;
+	}
+
+	~TEST_ITEM_CLASS() override
+	{
+		std::lock_guard guard(sLock);
+		sSeen.liveViews--;
+	}
+
+	static BArchivable* Instantiate(BMessage* archive)
+	{
+		if (!validate_instantiation(archive, TEST_ITEM_NAME_OF(TEST_ITEM_CLASS)))
+			return nullptr;
+		return new TEST_ITEM_CLASS(archive);
+	}
+
+	status_t Archive(BMessage* archive, bool deep) const override
+	{
+		status_t status = BView::Archive(archive, deep);
+		if (status == B_OK)
+			status = archive->AddString("add_on", kTestItemSignature);
+		return status;
+	}
+
+	void AttachedToWindow() override
+	{
+		entry_ref ref;
+		const status_t found = be_roster->FindApp(kTestItemSignature, &ref);
+		BDeskbar deskbar;
+		const BRect frame = deskbar.Frame();
+		const deskbar_location location = deskbar.Location();
+
+		std::lock_guard guard(sLock);
+		sSeen.attachThread = find_thread(nullptr);
+		sSeen.parentLowColor = Parent()->LowColor();
+		sSeen.findAppStatus = found;
+		sSeen.deskbarFrame = frame;
+		sSeen.deskbarLocation = location;
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kTestItemRemoveYourself) {
+			BView::MessageReceived(message);
+			return;
+		}
+		const status_t status = BDeskbar().RemoveItem(Name());
+		std::lock_guard guard(sLock);
+		sSeen.removeStatus = status;
+	}
+};
+
+namespace {
+
+BPrivate::ArchivableRegistration sRegistration(TEST_ITEM_NAME_OF(TEST_ITEM_CLASS),
+                                               TEST_ITEM_CLASS::Instantiate);
+
+} // namespace
+
+extern "C" BView* instantiate_deskbar_item()
+{
+	return new TEST_ITEM_CLASS;
+}
+
+extern "C" void test_item_observe(TestItemObservations* into)
+{
+	std::lock_guard guard(sLock);
+	*into = sSeen;
+}

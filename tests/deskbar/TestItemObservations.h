@@ -1,0 +1,34 @@
+// What the test item module saw of its own life in the host, read by the
+// tests through the module's exported test_item_observe().
+#ifndef TEST_ITEM_OBSERVATIONS_H
+#define TEST_ITEM_OBSERVATIONS_H
+
+#include <GraphicsDefs.h>
+#include <OS.h>
+#include <Rect.h>
+
+inline constexpr char kTestItemName[] = "TestItem";
+inline constexpr char kTestItemSignature[] = "application/x-vnd.Calidra-DeskbarTestItem";
+// Sent to the item: it removes itself from the Deskbar from its own hook.
+inline constexpr uint32 kTestItemRemoveYourself = 'tirm';
+// The view is kTestItemWidth x kTestItemHeight pixels.
+inline constexpr float kTestItemWidth = 30;
+inline constexpr float kTestItemHeight = 16;
+
+struct TestItemObservations
+{
+	int32 liveViews = 0;
+	int32 archiveConstructions = 0;
+	thread_id attachThread = -1;
+	rgb_color parentLowColor = {0, 0, 0, 0};
+	// Asked from AttachedToWindow, with the tray window locked.
+	status_t findAppStatus = B_ERROR;
+	BRect deskbarFrame;
+	int32 deskbarLocation = -1;
+	status_t removeStatus = B_ERROR;
+};
+
+using TestItemObserveFunction = void (*)(TestItemObservations*);
+inline constexpr char kTestItemObserveSymbol[] = "test_item_observe";
+
+#endif // TEST_ITEM_OBSERVATIONS_H
