@@ -177,12 +177,13 @@ TEST_F(DeskbarHostTest, ItemsComeBackFromTheirArchivesAtTheNextStart)
 	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
 	host.Stop();
 	ASSERT_EQ(Observe().liveViews, 0);
-	ASSERT_EQ(Observe().archiveConstructions, 0);
+	// The module stays loaded: its count runs on over earlier tests.
+	const int32 constructionsBefore = Observe().archiveConstructions;
 
 	ASSERT_EQ(host.Start(Options()), B_OK);
 	EXPECT_EQ(host.ItemNames(), std::vector<std::string>{kTestItemName});
 	TestItemObservations seen = Observe();
-	EXPECT_EQ(seen.archiveConstructions, 1);
+	EXPECT_EQ(seen.archiveConstructions, constructionsBefore + 1);
 	EXPECT_EQ(seen.liveViews, 1);
 	EXPECT_EQ(seen.attachThread, host.TrayWindow()->Thread());
 	EXPECT_EQ(ItemFrame(), BRect(2, 2, 31, 17));
