@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include <Archivable.h>
 #include <Bitmap.h>
 #include <Deskbar.h>
 #include <File.h>
@@ -167,6 +168,10 @@ SensorView::~SensorView()
 	mDigitBitmaps.clear();
 }
 
+// This platform finds a class's Instantiate through its registration, not
+// among the symbols of the loaded code: the Deskbar restores its items so.
+static const BPrivate::ArchivableRegistration sRegistration(kClassName, &SensorView::Instantiate);
+
 BArchivable* SensorView::Instantiate(BMessage* archive)
 {
 	if (!validate_instantiation(archive, kClassName))
@@ -261,6 +266,14 @@ void SensorView::ResizeTo(float width, float height)
 	BView::ResizeTo(width, height);
 }
 
+bigtime_t SensorView::MinMaxAutoResetInstant(int32 minutes, bigtime_t now)
+{
+	if (minutes <= 0)
+		return 0;
+	const bigtime_t when = minutes * kMicrosecondsPerMinute;
+	return when > now ? when : 0;
+}
+
 void SensorView::InitObject()
 {
 	mSensor = nullptr;
@@ -325,7 +338,9 @@ void SensorView::ChangeSensor(int32 type)
 		mSensor->SetFanDivisor(fan, static_cast<uint8>(code));
 	}
 
-	_ArmMinMaxAutoReset();
+	const bigtime_t resetTime = MinMaxAutoResetInstant(mPrefs.minMaxAutoResetTime, system_time());
+	if (resetTime > 0)
+		mSensor->SetMinMaxAutoResetTime(resetTime);
 	LayoutDisplay();
 
 	release_sem(mSensorSemaphore);
@@ -451,15 +466,6 @@ void SensorView::_PrintDigitBitmaps() const
 		else
 			printf("mDigitBitmaps[%" PRIu32 "] = %p\n", index, static_cast<const void*>(bitmap));
 	}
-}
-
-void SensorView::_ArmMinMaxAutoReset()
-{
-	if (mPrefs.minMaxAutoResetTime <= 0)
-		return;
-	const bigtime_t when = mPrefs.minMaxAutoResetTime * kMicrosecondsPerMinute;
-	if (when > system_time())
-		mSensor->SetMinMaxAutoResetTime(when);
 }
 
 void SensorView::_DeleteOffscreen()

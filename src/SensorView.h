@@ -37,6 +37,11 @@ public:
 	// base's non-virtual ResizeTo.
 	virtual void ResizeTo(float width, float height);
 
+	// The uptime at which a driver made at uptime `now` resets its minima and
+	// maxima when the settings ask for it `minutes` after boot; 0 when that
+	// moment is not in the future (or no reset is asked for).
+	static bigtime_t MinMaxAutoResetInstant(int32 minutes, bigtime_t now);
+
 private:
 	struct MessageHandler;
 	static const MessageHandler kMessageHandlers[];
@@ -56,7 +61,6 @@ private:
 	void _PrintDebug(const char* line) const;
 	void _LoadDigitBitmaps();
 	void _PrintDigitBitmaps() const;
-	void _ArmMinMaxAutoReset();
 	void _DeleteOffscreen();
 	bool _HasOffscreen() const;
 	bool _IsShownInDeskbar(uint32 index) const;

@@ -1,0 +1,193 @@
+// The whole program as the Deskbar runs it: a headless host in this process
+// that loads the item of the built executable, a simulated W83697HF at the
+// ports, a settings directory of the test's own and the virtual clock, so a
+// tick costs no real time.
+//
+//	class ItemTest : public ItemFixture {};
+//	TEST_F(ItemTest, ...) {
+//		WriteSettings(settings);        // before the item is loaded
+//		chip().PinTemperature(0, 45);
+//		LoadItem();
+//		Tick();
+//		EXPECT_TRUE(pixels::PictureEquals(*ItemSnapshot(), 0, 0, picture, legend));
+//		StopHost();                     // destroys the view: settings written
+//		BMessage saved = ReadSettings();
+//	}
+#ifndef ITEM_FIXTURE_H
+#define ITEM_FIXTURE_H
+
+#include <Bitmap.h>
+#include <DeskbarHost.h>
+#include <DisplayServer.h>
+#include <Looper.h>
+#include <Message.h>
+#include <MessageRunner.h>
+#include <PortBus.h>
+#include <SimulatedChip.h>
+#include <View.h>
+#include <Window.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ClockFixture.h"
+
+inline void PrintTo(const BPoint& point, std::ostream* out)
+{
+	*out << '(' << point.x << ", " << point.y << ')';
+}
+
+// The executable whose item the tests load; its module lies beside it.
+constexpr const char* kCalidraExecutable = CALIDRA_EXECUTABLE;
+constexpr const char* kItemName = "Calidra";
+constexpr bigtime_t kTickInterval = 1500000;
+
+class ItemFixture : public ClockFixture
+{
+protected:
+	void SetUp() override
+	{
+		std::string pattern = (std::filesystem::temp_directory_path() / "item-XXXXXX").string();
+		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+		mDirectory = pattern;
+		std::filesystem::create_directory(ConfigDirectory());
+		if (const char* previous = getenv("XDG_CONFIG_HOME"))
+			mPreviousConfigHome = previous;
+		setenv("XDG_CONFIG_HOME", ConfigDirectory().c_str(), 1);
+
+		mChip = std::make_shared<SimulatedChip>(ChipModel::W83697HF);
+		mPreviousDevice = install_port_device(mChip);
+	}
+
+	void TearDown() override
+	{
+		StopHost();
+		install_port_device(mPreviousDevice);
+		if (mPreviousConfigHome)
+			setenv("XDG_CONFIG_HOME", mPreviousConfigHome->c_str(), 1);
+		else
+			unsetenv("XDG_CONFIG_HOME");
+		std::error_code ignored;
+		std::filesystem::remove_all(mDirectory, ignored);
+	}
+
+	SimulatedChip& chip() { return *mChip; }
+	BPrivate::DeskbarHost& host() { return mHost; }
+	const std::string& Directory() const { return mDirectory; }
+	std::string ConfigDirectory() const { return mDirectory + "/config"; }
+	std::string SettingsPath() const { return ConfigDirectory() + "/Calidra"; }
+
+	// Starts the host and adds the item of the executable, as `calidra` asks
+	// the Deskbar to; returns once the tray has shown it.
+	void LoadItem(const std::string& executable = kCalidraExecutable)
+	{
+		StartHost();
+		AddItem(executable);
+	}
+
+	void StartHost(deskbar_location location = B_DESKBAR_RIGHT_TOP)
+	{
+		BPrivate::DeskbarHostOptions options;
+		options.rememberItems = false;
+		options.location = location;
+		ASSERT_EQ(mHost.Start(options), B_OK);
+	}
+
+	void AddItem(const std::string& executable = kCalidraExecutable)
+	{
+		ASSERT_EQ(mHost.AddItem(executable.c_str()), B_OK);
+		Settle();
+	}
+
+	// Removes the item, so the view is destroyed and writes its settings.
+	void StopHost() { mHost.Stop(); }
+
+	void Settle() { BPrivate::wait_for_looper_idle(mHost.TrayWindow()); }
+
+	// One update period per tick, each handled before the next.
+	void Tick(int32 count = 1)
+	{
+		for (int32 i = 0; i < count; i++) {
+			clock().Advance(kTickInterval);
+			BPrivate::sync_message_runners();
+			Settle();
+		}
+	}
+
+	BView* Item() const { return mHost.ItemView(kItemName); }
+
+	// The item's size in pixels: its bounds' edges are inclusive.
+	BPoint ItemSize()
+	{
+		BWindow* tray = mHost.TrayWindow();
+		if (!tray->Lock())
+			return BPoint(-1, -1);
+		const BRect bounds = Item()->Bounds();
+		tray->Unlock();
+		return BPoint(bounds.Width() + 1, bounds.Height() + 1);
+	}
+
+	// What the screen shows where the item is.
+	std::unique_ptr<BBitmap> ItemSnapshot()
+	{
+		BWindow* tray = mHost.TrayWindow();
+		if (!tray->Lock())
+			return nullptr;
+		const BRect frame = Item()->ConvertToScreen(Item()->Bounds());
+		tray->Unlock();
+
+		BPrivate::Surface screen;
+		if (BPrivate::DisplayServer::Default().ReadScreen(&screen) != B_OK)
+			return nullptr;
+		auto snapshot =
+		    std::make_unique<BBitmap>(BRect(0, 0, frame.Width(), frame.Height()), B_RGBA32);
+		const int32 width = static_cast<int32>(frame.Width()) + 1;
+		const int32 height = static_cast<int32>(frame.Height()) + 1;
+		for (int32 y = 0; y < height; y++) {
+			const uint8* from =
+			    screen.PixelAt(static_cast<int32>(frame.left), static_cast<int32>(frame.top) + y);
+			uint8* to = static_cast<uint8*>(snapshot->Bits()) + y * snapshot->BytesPerRow();
+			std::copy(from, from + width * BPrivate::Surface::kBytesPerPixel, to);
+		}
+		return snapshot;
+	}
+
+	// The settings file as the program reads it at the view's construction.
+	void WriteSettings(const BMessage& settings)
+	{
+		std::vector<char> bytes(settings.FlattenedSize());
+		ASSERT_EQ(settings.Flatten(bytes.data(), static_cast<ssize_t>(bytes.size())), B_OK);
+		std::ofstream(SettingsPath(), std::ios::binary).write(bytes.data(), bytes.size());
+	}
+
+	bool SettingsExist() const { return std::filesystem::exists(SettingsPath()); }
+
+	BMessage ReadSettings() const
+	{
+		std::ifstream file(SettingsPath(), std::ios::binary);
+		const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+		BMessage settings;
+		if (bytes.empty() || settings.Unflatten(bytes.data()) != B_OK)
+			ADD_FAILURE() << "no settings message in " << SettingsPath();
+		return settings;
+	}
+
+private:
+	std::string mDirectory;
+	std::optional<std::string> mPreviousConfigHome;
+	std::shared_ptr<SimulatedChip> mChip;
+	std::shared_ptr<PortDevice> mPreviousDevice;
+	BPrivate::DeskbarHost mHost;
+};
+
+#endif // ITEM_FIXTURE_H
