@@ -151,16 +151,15 @@ void write_r5_field(FlatWriter& writer, const MessageField& field)
 	}
 }
 
-status_t add_fixed_items(ParsedMessage* message, std::string_view name, type_code type, int32 count,
-                         const uint8* data, size_t size, bool swapped, int32 depth)
+status_t add_fixed_items(MessageField& field, int32 count, const uint8* data, size_t size,
+                         bool swapped, int32 depth)
 {
 	if (size % static_cast<size_t>(count) != 0)
 		return B_BAD_VALUE;
 	const size_t itemSize = size / static_cast<size_t>(count);
 	for (int32 i = 0; i < count; i++) {
-		status_t status = MessageCodec::AddItem(message->fields, name, type, true,
-		                                        data + static_cast<size_t>(i) * itemSize, itemSize,
-		                                        swapped, depth);
+		status_t status = MessageCodec::AppendItem(field, data + static_cast<size_t>(i) * itemSize,
+		                                           itemSize, swapped, depth);
 		if (status != B_OK)
 			return status;
 	}
@@ -169,9 +168,8 @@ status_t add_fixed_items(ParsedMessage* message, std::string_view name, type_cod
 
 // Variable-size items of the R5 layout: each a length, the bytes and zero
 // padding to 8, filling the block exactly.
-status_t add_r5_variable_items(ParsedMessage* message, std::string_view name, type_code type,
-                               int32 count, const uint8* data, size_t size, bool swapped,
-                               int32 depth)
+status_t add_r5_variable_items(MessageField& field, int32 count, const uint8* data, size_t size,
+                               bool swapped, int32 depth)
 {
 	MessageReader items(data, size, swapped);
 	for (int32 i = 0; i < count; i++) {
@@ -182,8 +180,8 @@ status_t add_r5_variable_items(ParsedMessage* message, std::string_view name, ty
 		    !items.Skip(r5_padded_item_size(static_cast<size_t>(length)) - kR5ItemLengthSize -
 		                static_cast<size_t>(length)))
 			return B_BAD_VALUE;
-		status_t status = MessageCodec::AddItem(message->fields, name, type, false, bytes,
-		                                        static_cast<size_t>(length), swapped, depth);
+		status_t status =
+		    MessageCodec::AppendItem(field, bytes, static_cast<size_t>(length), swapped, depth);
 		if (status != B_OK)
 			return status;
 	}
@@ -192,8 +190,8 @@ status_t add_r5_variable_items(ParsedMessage* message, std::string_view name, ty
 
 // Variable-size items of the native layout: each a length and the bytes,
 // without padding, filling the block exactly.
-status_t add_native_variable_items(ParsedMessage* message, std::string_view name, type_code type,
-                                   uint32 count, const uint8* data, size_t size, int32 depth)
+status_t add_native_variable_items(MessageField& field, uint32 count, const uint8* data,
+                                   size_t size, int32 depth)
 {
 	MessageReader items(data, size, false);
 	for (uint32 i = 0; i < count; i++) {
@@ -201,8 +199,7 @@ status_t add_native_variable_items(ParsedMessage* message, std::string_view name
 		const uint8* bytes = nullptr;
 		if (!items.ReadUInt32(&length) || length == 0 || !items.ReadBytes(length, &bytes))
 			return B_BAD_VALUE;
-		status_t status =
-		    MessageCodec::AddItem(message->fields, name, type, false, bytes, length, false, depth);
+		status_t status = MessageCodec::AppendItem(field, bytes, length, false, depth);
 		if (status != B_OK)
 			return status;
 	}
@@ -241,12 +238,16 @@ status_t parse_r5_field(MessageReader& reader, uint8 flags, bool swapped, int32 
 		return B_BAD_VALUE;
 
 	const std::string_view fieldName(reinterpret_cast<const char*>(name), nameLength);
-	if ((flags & kR5FieldFixedSize) != 0) {
-		return add_fixed_items(message, fieldName, type, count, data, static_cast<size_t>(dataSize),
-		                       swapped, depth);
-	}
-	return add_r5_variable_items(message, fieldName, type, count, data,
-	                             static_cast<size_t>(dataSize), swapped, depth);
+	const bool fixedSize = (flags & kR5FieldFixedSize) != 0;
+	MessageField* field = nullptr;
+	status_t status = MessageCodec::FieldFor(message->fields, fieldName, type, fixedSize,
+	                                         static_cast<size_t>(dataSize), &field);
+	if (status != B_OK)
+		return status;
+	if (fixedSize)
+		return add_fixed_items(*field, count, data, static_cast<size_t>(dataSize), swapped, depth);
+	return add_r5_variable_items(*field, count, data, static_cast<size_t>(dataSize), swapped,
+	                             depth);
 }
 
 status_t parse_r5(const uint8* data, size_t size, bool swapped, int32 depth, ParsedMessage* message)
@@ -303,13 +304,17 @@ status_t parse_native_field(MessageReader& headers, const uint8* area, size_t ar
 	const std::string_view fieldName(name, nameLength - 1u);
 	const uint8* data = area + offset + nameLength;
 
-	if ((flags & kNativeFieldFixedSize) != 0) {
-		if (count > static_cast<uint32>(INT32_MAX))
-			return B_BAD_VALUE;
-		return add_fixed_items(message, fieldName, type, static_cast<int32>(count), data, dataSize,
-		                       false, depth);
-	}
-	return add_native_variable_items(message, fieldName, type, count, data, dataSize, depth);
+	const bool fixedSize = (flags & kNativeFieldFixedSize) != 0;
+	if (fixedSize && count > static_cast<uint32>(INT32_MAX))
+		return B_BAD_VALUE;
+	MessageField* field = nullptr;
+	status_t status =
+	    MessageCodec::FieldFor(message->fields, fieldName, type, fixedSize, dataSize, &field);
+	if (status != B_OK)
+		return status;
+	if (fixedSize)
+		return add_fixed_items(*field, static_cast<int32>(count), data, dataSize, false, depth);
+	return add_native_variable_items(*field, count, data, dataSize, depth);
 }
 
 status_t parse_native(const uint8* data, size_t size, int32 depth, ParsedMessage* message)
@@ -451,34 +456,54 @@ status_t MessageCodec::PrepareItem(type_code type, const uint8* data, size_t siz
 	return B_OK;
 }
 
+status_t MessageCodec::FieldFor(std::vector<MessageField>& fields, std::string_view name,
+                                type_code type, bool fixedSize, size_t expectedBytes,
+                                MessageField** field)
+{
+	if (type == B_ANY_TYPE || name.size() > kR5MaxNameLength ||
+	    name.find('\0') != std::string_view::npos)
+		return B_BAD_VALUE;
+	*field = find_field(fields, name);
+	if (*field != nullptr)
+		return (*field)->type == type ? B_OK : B_BAD_TYPE;
+	try {
+		fields.emplace_back(name.data(), name.size(), type, fixedSize);
+		// Never more than the input holds, so a size read from outside
+		// cannot make this allocate much.
+		fields.back().data.reserve(expectedBytes);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	*field = &fields.back();
+	return B_OK;
+}
+
+status_t MessageCodec::AppendItem(MessageField& field, const void* data, size_t size, bool swapped,
+                                  int32 depth)
+{
+	if (size == 0)
+		return B_BAD_VALUE;
+	std::vector<uint8> scratch;
+	const uint8* stored = nullptr;
+	size_t storedSize = 0;
+	status_t status = PrepareItem(field.type, static_cast<const uint8*>(data), size, swapped, depth,
+	                              scratch, &stored, &storedSize);
+	if (status != B_OK)
+		return status;
+	return field.Append(stored, storedSize);
+}
+
 status_t MessageCodec::AddItem(std::vector<MessageField>& fields, std::string_view name,
                                type_code type, bool fixedSize, const void* data, size_t size,
                                bool swapped, int32 depth)
 {
-	if (type == B_ANY_TYPE || size == 0 || name.size() > kR5MaxNameLength ||
-	    name.find('\0') != std::string_view::npos)
-		return B_BAD_VALUE;
-	MessageField* field = find_field(fields, name);
-	if (field != nullptr && field->type != type)
-		return B_BAD_TYPE;
-
-	std::vector<uint8> scratch;
-	const uint8* stored = nullptr;
-	size_t storedSize = 0;
-	status_t status = PrepareItem(type, static_cast<const uint8*>(data), size, swapped, depth,
-	                              scratch, &stored, &storedSize);
-	if (status != B_OK)
-		return status;
-
-	if (field != nullptr)
-		return field->Append(stored, storedSize);
-	try {
-		fields.emplace_back(name.data(), name.size(), type, fixedSize);
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
-	status = fields.back().Append(stored, storedSize);
-	if (status != B_OK)
+	const size_t fieldsBefore = fields.size();
+	MessageField* field = nullptr;
+	status_t status = FieldFor(fields, name, type, fixedSize, 0, &field);
+	if (status == B_OK)
+		status = AppendItem(*field, data, size, swapped, depth);
+	// A field is never left without items.
+	if (status != B_OK && fields.size() > fieldsBefore)
 		fields.pop_back();
 	return status;
 }

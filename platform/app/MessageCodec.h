@@ -20,13 +20,23 @@ class MessageCodec
 {
 public:
 	// Appends one item to the field called name, creating the field with
-	// fixedSize when it does not exist yet. The item is checked as flattened
-	// input is: sizes that fit its type, numbers swapped to host order when
-	// swapped, a nested message read at depth + 1 and stored as Write writes
-	// it. B_BAD_TYPE when the field holds another type.
+	// fixedSize when it does not exist yet (see FieldFor and AppendItem).
 	[[nodiscard]] static status_t AddItem(std::vector<MessageField>& fields, std::string_view name,
 	                                      type_code type, bool fixedSize, const void* data,
 	                                      size_t size, bool swapped, int32 depth);
+
+	// The field called name, created empty with fixedSize and room for
+	// expectedBytes when it does not exist yet. B_BAD_TYPE when it holds
+	// another type; B_BAD_VALUE for a name or type no field can have.
+	[[nodiscard]] static status_t FieldFor(std::vector<MessageField>& fields, std::string_view name,
+	                                       type_code type, bool fixedSize, size_t expectedBytes,
+	                                       MessageField** field);
+
+	// Appends one item, checked as flattened input is: sizes that fit the
+	// field's type, numbers swapped to host order when swapped, a nested
+	// message read at depth + 1 and stored as Write writes it.
+	[[nodiscard]] static status_t AppendItem(MessageField& field, const void* data, size_t size,
+	                                         bool swapped, int32 depth);
 
 	// The bytes to store for one item of type (see AddItem): either data
 	// itself or a converted copy in scratch.
