@@ -101,7 +101,7 @@ void print_item(type_code type, const void* data, ssize_t size, int depth)
 		BMessage nested;
 		if (MessageCodec::Read(&nested, static_cast<const uint8*>(data),
 		                       static_cast<size_t>(size)) == B_OK) {
-			print_message(nested, depth + 1);
+			print_message(nested, depth);
 		} else
 			printf("message(unreadable, %zd bytes)\n", size);
 	} else {
