@@ -1,0 +1,137 @@
+// One update cycle of the tray item as the Deskbar runs it: the tick through
+// the chip read, the digits composed off screen and the copy into the tray,
+// on a simulated W83697HF and the real clock (the virtual one keeps a log of
+// every wait, which would count as the cycle's). Heap allocations are counted
+// by this executable's operator new, which the item module and the kits use
+// as well (the array forms go through it), in the benchmark's thread only:
+// the item's own ticks still arrive every 1.5 s in the tray's thread.
+#include <DeskbarHost.h>
+#include <Message.h>
+#include <PortBus.h>
+#include <SimulatedChip.h>
+#include <View.h>
+#include <Window.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+thread_local bool sCounting = false;
+thread_local uint64 sAllocations = 0;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+	if (sCounting)
+		sAllocations++;
+	if (void* block = std::malloc(size == 0 ? 1 : size))
+		return block;
+	throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+	std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+	std::free(block);
+}
+
+namespace {
+
+constexpr uint32 kMsgPulse = 'puls';
+
+// The item in a headless tray, with its settings in a directory of its own.
+class LoadedItem
+{
+public:
+	LoadedItem() : mPreviousDevice(install_port_device(mChip))
+	{
+		std::string pattern = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
+		if (mkdtemp(pattern.data()) != nullptr)
+			mDirectory = pattern;
+		setenv("XDG_CONFIG_HOME", mDirectory.c_str(), 1);
+		mChip->PinTemperature(0, 45);
+		mChip->PinTemperature(1, 45.5f);
+
+		BPrivate::DeskbarHostOptions options;
+		options.rememberItems = false;
+		if (mHost.Start(options) == B_OK && mHost.AddItem(CALIDRA_EXECUTABLE) == B_OK)
+			mView = mHost.ItemView("Calidra");
+		BPrivate::wait_for_looper_idle(mHost.TrayWindow());
+	}
+
+	~LoadedItem()
+	{
+		mHost.Stop();
+		install_port_device(mPreviousDevice);
+		std::error_code ignored;
+		std::filesystem::remove_all(mDirectory, ignored);
+	}
+
+	BView* View() const { return mView; }
+	BWindow* Tray() const { return mHost.TrayWindow(); }
+
+private:
+	std::shared_ptr<SimulatedChip> mChip = std::make_shared<SimulatedChip>(ChipModel::W83697HF);
+	std::shared_ptr<PortDevice> mPreviousDevice;
+	std::string mDirectory;
+	BPrivate::DeskbarHost mHost;
+	BView* mView = nullptr;
+};
+
+// The tick as the tray window's loop hands it over, with the window locked;
+// `shown` also sends the tray's pixels to the display server, as the window
+// does at the end of every message.
+void RunCycles(benchmark::State& state, bool shown)
+{
+	LoadedItem item;
+	if (item.View() == nullptr) {
+		state.SkipWithError("the item did not load");
+		return;
+	}
+	BMessage tick(kMsgPulse);
+	BWindow* tray = item.Tray();
+	// The first cycle after the layout also has the Deskbar arrange its tray.
+	tray->Lock();
+	item.View()->MessageReceived(&tick);
+	tray->Unlock();
+
+	sAllocations = 0;
+	sCounting = true;
+	for (auto _ : state) {
+		tray->Lock();
+		item.View()->MessageReceived(&tick);
+		if (shown)
+			item.View()->Flush();
+		tray->Unlock();
+	}
+	sCounting = false;
+	state.counters["allocations"] =
+	    benchmark::Counter(static_cast<double>(sAllocations), benchmark::Counter::kAvgIterations);
+}
+
+void BM_UpdateCycle(benchmark::State& state)
+{
+	RunCycles(state, false);
+}
+BENCHMARK(BM_UpdateCycle);
+
+void BM_UpdateCycleShown(benchmark::State& state)
+{
+	RunCycles(state, true);
+}
+BENCHMARK(BM_UpdateCycleShown);
+
+} // namespace
+
+BENCHMARK_MAIN();
