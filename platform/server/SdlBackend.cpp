@@ -1,0 +1,504 @@
+#include "SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "DisplayServer.h"
+#include "HeadlessBackend.h"
+#include "SdlDesktopMap.h"
+#include "Surface.h"
+
+namespace BPrivate {
+
+namespace {
+
+struct Hint
+{
+	const char* name;
+	const char* value;
+};
+
+constexpr Hint kHints[] = {
+    // The host waits for its own signals.
+    {SDL_HINT_NO_SIGNAL_HANDLERS, "1"},
+    // A tray must not keep the screen awake.
+    {SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"},
+    // Small windows of ours must not switch the desktop's compositor off.
+    {SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0"},
+    // The click that activates a window is a click too, as the tray expects.
+    {SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"},
+    // Windows come and go; the host ends when it is told to.
+    {SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"},
+};
+
+constexpr char kX11Driver[] = "x11";
+constexpr char kWaylandDriver[] = "wayland";
+
+std::atomic<bool> sSdlInUse = false;
+
+bool IsSet(const char* variable)
+{
+	const char* value = getenv(variable);
+	return value != nullptr && value[0] != '\0';
+}
+
+// X11 first: there a window goes where it is asked to, also under XWayland.
+const char* PreferredDriver()
+{
+	if (IsSet("DISPLAY"))
+		return kX11Driver;
+	if (IsSet("WAYLAND_DISPLAY"))
+		return kWaylandDriver;
+	return nullptr;
+}
+
+} // namespace
+
+struct SdlBackend::SceneEntry
+{
+	int32 id;
+	BRect frame;
+	WindowLayer layer;
+	bool bordered;
+	bool avoidsFront;
+	std::shared_ptr<const Surface> content;
+	// Changes whenever the content was copied anew.
+	uint64 generation;
+};
+
+class SdlBackend::Desktop
+{
+public:
+	explicit Desktop(SdlBackend& backend) : mBackend(backend), mScale(backend.mScale) {}
+
+	status_t Start(std::string* error, BRect* screenFrame, uint32* wakeEvent);
+	void Stop();
+
+	bool HasWindows() const { return !mWindows.empty(); }
+	// Blocks until SDL has events, then handles all there are.
+	void HandleEvents();
+	void Apply(const std::vector<SceneEntry>& scene);
+
+private:
+	struct Window
+	{
+		int32 id;
+		SDL_Window* window;
+		uint32 sdlId;
+		BRect frame;
+		DeviceRect place;
+		uint32 flags;
+		uint64 generation;
+	};
+
+	void _Handle(const SDL_Event& event);
+	const Window* _FindBySdlId(uint32 sdlId) const;
+	DeviceRect _PlaceOf(const SceneEntry& entry) const;
+	bool _Create(const SceneEntry& entry, uint32 flags, Window* created);
+	void _Update(const SceneEntry& entry, Window* window);
+	void _Draw(SDL_Window* window, const Surface& content);
+	void _Restack();
+
+	SdlBackend& mBackend;
+	const DisplayScale& mScale;
+	SDL_Point mOrigin = {0, 0};
+	// Back to front, as last shown.
+	std::vector<Window> mWindows;
+};
+
+status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint32* wakeEvent)
+{
+	for (const Hint& hint : kHints)
+		SDL_SetHint(hint.name, hint.value);
+	// SDL's own choice, when the user made one, wins over this.
+	if (const char* driver = PreferredDriver())
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		*error = SDL_GetError();
+		SDL_Quit();
+		return B_ERROR;
+	}
+	// X11 shows a window's pixels through shared memory: no GL stack in the
+	// process, which would cost far more memory than the tray itself.
+	if (strcmp(SDL_GetCurrentVideoDriver(), kX11Driver) == 0)
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+	SDL_Rect bounds;
+	const uint32 event = SDL_RegisterEvents(1);
+	if (event == static_cast<uint32>(-1) || SDL_GetDisplayBounds(0, &bounds) != 0) {
+		*error = SDL_GetError();
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		SDL_Quit();
+		return B_ERROR;
+	}
+	mOrigin = {bounds.x, bounds.y};
+	*screenFrame = mScale.ScreenFrame(bounds.w, bounds.h);
+	*wakeEvent = event;
+	return B_OK;
+}
+
+void SdlBackend::Desktop::Stop()
+{
+	for (const Window& window : mWindows)
+		SDL_DestroyWindow(window.window);
+	mWindows.clear();
+	SDL_QuitSubSystem(SDL_INIT_VIDEO);
+	SDL_Quit();
+}
+
+void SdlBackend::Desktop::HandleEvents()
+{
+	SDL_Event event;
+	if (SDL_WaitEvent(&event) == 0)
+		return;
+	do {
+		_Handle(event);
+	} while (SDL_PollEvent(&event) != 0);
+}
+
+void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
+{
+	std::vector<Window> previous = std::move(mWindows);
+	mWindows.clear();
+	std::vector<int32> created;
+	for (const SceneEntry& entry : scene) {
+		if (entry.content->IsEmpty())
+			continue;
+		const uint32 flags = sdl_window_flags(entry.layer, entry.bordered, entry.avoidsFront);
+		auto found = std::find_if(previous.begin(), previous.end(), [&](const Window& window) {
+			return window.id == entry.id && window.window != nullptr;
+		});
+		if (found != previous.end() && found->flags == flags) {
+			Window kept = *found;
+			found->window = nullptr;
+			_Update(entry, &kept);
+			mWindows.push_back(kept);
+			continue;
+		}
+		// Another kind of window: SDL sets most of these flags only when it
+		// creates a window.
+		Window window;
+		if (_Create(entry, flags, &window)) {
+			mWindows.push_back(window);
+			created.push_back(entry.id);
+		}
+	}
+
+	std::vector<int32> naturalOrder;
+	for (const Window& window : previous) {
+		if (window.window != nullptr)
+			SDL_DestroyWindow(window.window);
+		else
+			naturalOrder.push_back(window.id);
+	}
+	// The desktop puts a new window in front; only another order needs
+	// raising, which may also focus the windows raised.
+	naturalOrder.insert(naturalOrder.end(), created.begin(), created.end());
+	std::vector<int32> order;
+	for (const Window& window : mWindows)
+		order.push_back(window.id);
+	if (order != naturalOrder)
+		_Restack();
+}
+
+void SdlBackend::Desktop::_Handle(const SDL_Event& event)
+{
+	switch (event.type) {
+	case SDL_MOUSEMOTION:
+		if (const Window* window = _FindBySdlId(event.motion.windowID))
+			mBackend._MovePointer(mScale.ToScreen(window->frame, event.motion.x, event.motion.y));
+		break;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		if (const Window* window = _FindBySdlId(event.button.windowID)) {
+			mBackend._MovePointer(mScale.ToScreen(window->frame, event.button.x, event.button.y));
+			mBackend._ChangeButtons(server_button_of(event.button.button),
+			                        event.type == SDL_MOUSEBUTTONDOWN);
+		}
+		break;
+	case SDL_WINDOWEVENT:
+		if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+			if (const Window* window = _FindBySdlId(event.window.windowID))
+				SDL_UpdateWindowSurface(window->window);
+		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+			// Off our windows the desktop reports no motion: the pointer
+			// is wherever it went.
+			int x = 0;
+			int y = 0;
+			SDL_GetGlobalMouseState(&x, &y);
+			mBackend._MovePointer(mScale.ToScreen(x - mOrigin.x, y - mOrigin.y));
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+const SdlBackend::Desktop::Window* SdlBackend::Desktop::_FindBySdlId(uint32 sdlId) const
+{
+	for (const Window& window : mWindows) {
+		if (window.sdlId == sdlId)
+			return &window;
+	}
+	return nullptr;
+}
+
+// The content's size, not the frame's: a window shows whole frames only, so
+// a resize waits for the pixels drawn at the new size.
+DeviceRect SdlBackend::Desktop::_PlaceOf(const SceneEntry& entry) const
+{
+	const BRect frame(entry.frame.left, entry.frame.top,
+	                  entry.frame.left + entry.content->Width() - 1,
+	                  entry.frame.top + entry.content->Height() - 1);
+	DeviceRect place = mScale.ToDevice(frame);
+	place.x += mOrigin.x;
+	place.y += mOrigin.y;
+	return place;
+}
+
+bool SdlBackend::Desktop::_Create(const SceneEntry& entry, uint32 flags, Window* created)
+{
+	const DeviceRect place = _PlaceOf(entry);
+	SDL_Window* window = SDL_CreateWindow("", place.x, place.y, place.width, place.height,
+	                                      flags | SDL_WINDOW_HIDDEN);
+	if (window == nullptr)
+		return false;
+	// Drawn before it is mapped, so it never shows anything but its pixels.
+	_Draw(window, *entry.content);
+	SDL_ShowWindow(window);
+	SDL_UpdateWindowSurface(window);
+	*created = {entry.id, window, SDL_GetWindowID(window), entry.frame,
+	            place,    flags,  entry.generation};
+	return true;
+}
+
+void SdlBackend::Desktop::_Update(const SceneEntry& entry, Window* window)
+{
+	const DeviceRect place = _PlaceOf(entry);
+	const bool resized = place.width != window->place.width || place.height != window->place.height;
+	if (place.x != window->place.x || place.y != window->place.y)
+		SDL_SetWindowPosition(window->window, place.x, place.y);
+	if (resized)
+		SDL_SetWindowSize(window->window, place.width, place.height);
+	if (resized || entry.generation != window->generation) {
+		_Draw(window->window, *entry.content);
+		SDL_UpdateWindowSurface(window->window);
+	}
+	window->frame = entry.frame;
+	window->place = place;
+	window->generation = entry.generation;
+}
+
+void SdlBackend::Desktop::_Draw(SDL_Window* window, const Surface& content)
+{
+	SDL_Surface* target = SDL_GetWindowSurface(window);
+	if (target == nullptr)
+		return;
+	Surface enlarged;
+	const Surface* source = &content;
+	if (mScale.Factor() > 1) {
+		mScale.Enlarge(content, &enlarged);
+		source = &enlarged;
+	}
+	// SDL only reads the pixels it is given here.
+	SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
+	    const_cast<uint8*>(source->Row(0)), source->Width(), source->Height(), 32,
+	    source->BytesPerRow(), SDL_PIXELFORMAT_BGRA32);
+	if (pixels == nullptr)
+		return;
+	// The screen has no alpha: the pixels are copied, not blended.
+	SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
+	SDL_BlitSurface(pixels, nullptr, target, nullptr);
+	SDL_FreeSurface(pixels);
+}
+
+void SdlBackend::Desktop::_Restack()
+{
+	for (const Window& window : mWindows)
+		SDL_RaiseWindow(window.window);
+}
+
+SdlBackend::SdlBackend(DisplayServer& server, int32 scale)
+    : mServer(server), mScale(scale), mScreenFrame(0, 0, 0, 0)
+{
+	if (!DisplayScale::IsValid(scale)) {
+		mInitStatus = B_BAD_VALUE;
+		mErrorText = "the scale must be 1 to 4";
+		return;
+	}
+	if (sSdlInUse.exchange(true)) {
+		mInitStatus = B_BUSY;
+		mErrorText = "SDL already shows another display of this process";
+		return;
+	}
+	mOwnsSdl = true;
+	mThread = std::thread(&SdlBackend::_Run, this);
+	std::unique_lock guard(mLock);
+	mChanged.wait(guard, [this] { return mStarted; });
+}
+
+SdlBackend::~SdlBackend()
+{
+	{
+		std::lock_guard gate(mInputGate);
+		mInputOpen = false;
+	}
+	{
+		std::lock_guard guard(mLock);
+		mStopping = true;
+		_Wake();
+	}
+	mChanged.notify_all();
+	if (mThread.joinable())
+		mThread.join();
+	if (mOwnsSdl)
+		sSdlInUse = false;
+}
+
+status_t SdlBackend::InitCheck() const
+{
+	std::lock_guard guard(mLock);
+	return mInitStatus;
+}
+
+const std::string& SdlBackend::ErrorText() const
+{
+	return mErrorText;
+}
+
+BRect SdlBackend::ScreenFrame() const
+{
+	std::lock_guard guard(mLock);
+	return mScreenFrame;
+}
+
+void SdlBackend::Present(const std::vector<SceneWindow>& scene, BRect changed)
+{
+	std::lock_guard guard(mLock);
+	std::vector<SceneEntry> next;
+	next.reserve(scene.size());
+	for (const SceneWindow& window : scene) {
+		SceneEntry entry = {
+		    window.id, window.frame, window.layer, window.bordered, window.avoidsFront, nullptr, 0};
+		auto before = std::find_if(mScene.begin(), mScene.end(),
+		                           [&](const SceneEntry& old) { return old.id == window.id; });
+		const bool samePixels = before != mScene.end() &&
+		                        before->content->Width() == window.content->Width() &&
+		                        before->content->Height() == window.content->Height() &&
+		                        !changed.Intersects(window.frame);
+		if (samePixels) {
+			entry.content = before->content;
+			entry.generation = before->generation;
+		} else {
+			entry.content = std::make_shared<const Surface>(*window.content);
+			entry.generation = ++mGeneration;
+		}
+		next.push_back(std::move(entry));
+	}
+	mScene = std::move(next);
+	mSceneChanged = true;
+	_Wake();
+	mChanged.notify_all();
+}
+
+status_t SdlBackend::ReadScreen(Surface* into) const
+{
+	if (into == nullptr)
+		return B_BAD_VALUE;
+	std::lock_guard guard(mLock);
+	HeadlessBackend screen(mScreenFrame.IntegerWidth() + 1, mScreenFrame.IntegerHeight() + 1);
+	std::vector<SceneWindow> scene;
+	for (const SceneEntry& entry : mScene) {
+		scene.push_back({entry.id, entry.frame, entry.content.get(), entry.layer, entry.bordered,
+		                 entry.avoidsFront});
+	}
+	screen.Present(scene, screen.ScreenFrame());
+	return screen.ReadScreen(into);
+}
+
+void SdlBackend::_Run()
+{
+	Desktop desktop(*this);
+	std::string error;
+	BRect screenFrame(0, 0, 0, 0);
+	uint32 wakeEvent = 0;
+	const status_t status = desktop.Start(&error, &screenFrame, &wakeEvent);
+	{
+		std::lock_guard guard(mLock);
+		mInitStatus = status;
+		mErrorText = error;
+		mScreenFrame = screenFrame;
+		mWakeEvent = wakeEvent;
+		mEventsReady = status == B_OK;
+		mStarted = true;
+	}
+	mChanged.notify_all();
+	if (status != B_OK)
+		return;
+
+	std::vector<SceneEntry> scene;
+	for (;;) {
+		// Without a window SDL cannot block and would poll: wait here instead.
+		if (desktop.HasWindows()) {
+			desktop.HandleEvents();
+		} else {
+			std::unique_lock guard(mLock);
+			mChanged.wait(guard, [this] { return mSceneChanged || mStopping; });
+		}
+		if (_TakeScene(&scene))
+			desktop.Apply(scene);
+		std::lock_guard guard(mLock);
+		if (mStopping) {
+			mEventsReady = false;
+			break;
+		}
+	}
+	desktop.Stop();
+}
+
+void SdlBackend::_Wake()
+{
+	if (!mEventsReady || mWakeQueued)
+		return;
+	SDL_Event event = {};
+	event.type = mWakeEvent;
+	mWakeQueued = SDL_PushEvent(&event) == 1;
+}
+
+bool SdlBackend::_TakeScene(std::vector<SceneEntry>* scene)
+{
+	std::lock_guard guard(mLock);
+	mWakeQueued = false;
+	if (!mSceneChanged)
+		return false;
+	mSceneChanged = false;
+	*scene = mScene;
+	return true;
+}
+
+void SdlBackend::_MovePointer(BPoint to)
+{
+	std::lock_guard gate(mInputGate);
+	if (mInputOpen)
+		mServer.MovePointer(to, InputWait::kNoWait);
+}
+
+void SdlBackend::_ChangeButtons(uint32 buttons, bool down)
+{
+	if (buttons == 0)
+		return;
+	std::lock_guard gate(mInputGate);
+	if (!mInputOpen)
+		return;
+	if (down)
+		mServer.PressButtons(buttons, InputWait::kNoWait);
+	else
+		mServer.ReleaseButtons(buttons, InputWait::kNoWait);
+}
+
+} // namespace BPrivate

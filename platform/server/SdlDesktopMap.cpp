@@ -1,0 +1,69 @@
+#include "SdlDesktopMap.h"
+
+#include <SDL.h>
+
+#include "DisplayServer.h"
+
+namespace BPrivate {
+
+namespace {
+
+// Windows of these layers float over every application's windows.
+constexpr WindowLayer kAboveOthers[] = {WindowLayer::kFloating, WindowLayer::kFloatingAll,
+                                        WindowLayer::kModalAll};
+
+// A window without a border is part of the desktop, not an application the
+// user switches to: no task-bar entry. One that floats and avoids the front
+// is the desktop's furniture (the Deskbar): managed, so it stays above. One
+// that floats and comes forward is transient (a popup, a menu): the window
+// manager must not place, decorate or focus it.
+constexpr uint32 kBorderless = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+constexpr uint32 kFurniture = SDL_WINDOW_UTILITY;
+constexpr uint32 kTransient = SDL_WINDOW_POPUP_MENU;
+
+struct ButtonBit
+{
+	uint8 sdlButton;
+	uint32 serverButton;
+};
+
+// The platform's primary, secondary and tertiary buttons.
+constexpr ButtonBit kButtons[] = {
+    {SDL_BUTTON_LEFT, 0x1},
+    {SDL_BUTTON_RIGHT, 0x2},
+    {SDL_BUTTON_MIDDLE, 0x4},
+};
+
+bool FloatsAboveOthers(WindowLayer layer)
+{
+	for (WindowLayer above : kAboveOthers) {
+		if (above == layer)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+uint32 sdl_window_flags(WindowLayer layer, bool bordered, bool avoidsFront)
+{
+	const bool floats = FloatsAboveOthers(layer);
+	uint32 flags = floats ? SDL_WINDOW_ALWAYS_ON_TOP : 0;
+	if (bordered)
+		return flags;
+	flags |= kBorderless;
+	if (floats)
+		flags |= avoidsFront ? kFurniture : kTransient;
+	return flags;
+}
+
+uint32 server_button_of(uint8 sdlButton)
+{
+	for (const ButtonBit& button : kButtons) {
+		if (button.sdlButton == sdlButton)
+			return button.serverButton;
+	}
+	return 0;
+}
+
+} // namespace BPrivate
