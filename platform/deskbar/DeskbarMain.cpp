@@ -8,6 +8,8 @@
 #include <DeskbarHost.h>
 #include <DeskbarOptions.h>
 #include <DeviceRoot.h>
+#include <DisplayChoice.h>
+#include <DisplayServer.h>
 #include <PortBus.h>
 #include <ScriptRunner.h>
 
@@ -94,6 +96,13 @@ int main(int argc, char** argv)
 		set_device_root(options.devRoot.c_str());
 	// The items' lines stay in order with anything else written here.
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+	std::string notice;
+	if (install_display_backend(DisplayServer::Default(), options.headless, options.scale,
+	                            &notice) != B_OK)
+		return fail("cannot set up the display");
+	if (!notice.empty())
+		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
 
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;

@@ -1,7 +1,9 @@
 #include <DeskbarOptions.h>
 
+#include <DisplayScale.h>
 #include <Errors.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace BPrivate {
@@ -36,6 +38,19 @@ struct Option
 status_t set_headless(DeskbarOptions* options, const char*, std::string*)
 {
 	options->headless = true;
+	return B_OK;
+}
+
+status_t set_scale(DeskbarOptions* options, const char* value, std::string* error)
+{
+	char* end = nullptr;
+	const long scale = std::strtol(value, &end, 10);
+	if (*end != '\0' || !DisplayScale::IsValid(static_cast<int32>(scale)) ||
+	    scale != static_cast<int32>(scale)) {
+		*error = std::string("--scale takes 1, 2, 3 or 4, not '") + value + "'";
+		return B_BAD_VALUE;
+	}
+	options->scale = static_cast<int32>(scale);
 	return B_OK;
 }
 
@@ -83,10 +98,10 @@ status_t set_help(DeskbarOptions* options, const char*, std::string*)
 }
 
 constexpr Option kOptions[] = {
-    {"--headless", false, set_headless}, {"--board", true, set_board},
-    {"--dev-root", true, set_dev_root},  {"--location", true, set_location},
-    {"--item", true, add_item},          {"--script", true, set_script},
-    {"--help", false, set_help},
+    {"--headless", false, set_headless}, {"--scale", true, set_scale},
+    {"--board", true, set_board},        {"--dev-root", true, set_dev_root},
+    {"--location", true, set_location},  {"--item", true, add_item},
+    {"--script", true, set_script},      {"--help", false, set_help},
 };
 
 const Option* find_option(const char* name)
@@ -150,8 +165,9 @@ std::string deskbar_usage(const char* programName)
 	return std::string("Usage: ") + programName + " [OPTION...]\n" +
 	       R"(The Deskbar: a tray of items at an edge or corner of the screen.
 
-  --headless        the virtual screen, no display. There is no desktop
-                    display yet: the host always runs on the virtual screen.
+  --headless        the virtual screen, even when there is a desktop; without
+                    $DISPLAY and $WAYLAND_DISPLAY it is the virtual screen anyway
+  --scale N         on the desktop, show every pixel as N x N (1 to 4)
   --board SPEC      what answers at the ISA ports:
                       sim[:MODEL][,KEY=VALUE...]  a simulated chip (the default);
                         MODEL w83697hf (the default), w83781d, w83782d, lm78,

@@ -11,9 +11,11 @@ namespace BPrivate {
 
 struct DeskbarOptions
 {
-	// There is no desktop backend yet: the host always runs headless, and
-	// the option is accepted so that scripts already say what they mean.
+	// The virtual screen even when there is a desktop.
 	bool headless = false;
+	// Each pixel of the windows on the desktop becomes scale x scale real
+	// ones; 1 to 4.
+	int32 scale = 1;
 	std::string board = "sim";
 	std::string devRoot;
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
