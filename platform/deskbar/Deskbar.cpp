@@ -122,6 +122,9 @@ status_t BDeskbar::AddItem(entry_ref* addon, int32* id)
 	    })) {
 		BMessage request(kAddItem);
 		request.AddRef(kAddOnField, addon);
+		BPath path(addon);
+		if (path.InitCheck() == B_OK)
+			request.AddString(kPathField, path.Path());
 		BMessage reply;
 		status = ask_host(request, &reply, true);
 		if (status == B_OK && reply.FindInt32(kIdField, &newId) != B_OK)

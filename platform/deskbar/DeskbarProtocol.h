@@ -13,7 +13,7 @@ class BMessage;
 namespace BPrivate::deskbar_protocol {
 
 enum : uint32 {
-	// "addon" (entry_ref) → "id" (int32)
+	// "addon" (entry_ref), "path" (string) → "id" (int32)
 	kAddItem = 'adon',
 	// "name" (string)
 	kRemoveItem = 'remv',
@@ -29,6 +29,10 @@ enum : uint32 {
 
 inline constexpr char kErrorField[] = "error";
 inline constexpr char kAddOnField[] = "addon";
+// The executable's path as the caller sees it: a ref made in another
+// process cannot always be turned back into a path here, so the host takes
+// the path when it names the very file the ref does.
+inline constexpr char kPathField[] = "path";
 inline constexpr char kIdField[] = "id";
 inline constexpr char kNameField[] = "name";
 inline constexpr char kExistsField[] = "exists";

@@ -1,6 +1,7 @@
 #include <DeskbarServer.h>
 
 #include <AppDefs.h>
+#include <BEntry.h>
 
 #include <DeskbarProtocol.h>
 #include <DeskbarService.h>
@@ -52,16 +53,34 @@ bool someone_listens(const sockaddr_un& address)
 	return answered;
 }
 
-status_t answer_add_item(DeskbarService& service, const BMessage& request, BMessage* reply)
+// The path of the executable the request's ref names.
+status_t path_of_add_on(const BMessage& request, std::string* path)
 {
 	entry_ref ref;
 	if (request.FindRef(kAddOnField, &ref) != B_OK)
 		return B_BAD_VALUE;
-	BPath path(&ref);
-	if (path.InitCheck() != B_OK)
+	BPath resolved(&ref);
+	if (resolved.InitCheck() == B_OK) {
+		*path = resolved.Path();
+		return B_OK;
+	}
+	const char* hint = nullptr;
+	entry_ref hintRef;
+	if (request.FindString(kPathField, &hint) != B_OK || get_ref_for_path(hint, &hintRef) != B_OK ||
+	    hintRef != ref)
 		return B_ENTRY_NOT_FOUND;
+	*path = hint;
+	return B_OK;
+}
+
+status_t answer_add_item(DeskbarService& service, const BMessage& request, BMessage* reply)
+{
+	std::string path;
+	status_t status = path_of_add_on(request, &path);
+	if (status != B_OK)
+		return status;
 	int32 id = -1;
-	const status_t status = service.AddItem(path.Path(), &id);
+	status = service.AddItem(path.c_str(), &id);
 	if (status == B_OK)
 		reply->AddInt32(kIdField, id);
 	return status;
