@@ -71,6 +71,11 @@ BMessage with_int32(uint32 what, const char* name, int32 value)
 
 TEST_F(DeskbarServerTest, BadRequestsGetAnErrorReply)
 {
+	// A ref this process cannot resolve, with a path that names another file.
+	const entry_ref unknown(-5, 12345, "deskbar_test_app");
+	BMessage misleadingPath(kAddItem);
+	misleadingPath.AddRef(kAddOnField, &unknown);
+	misleadingPath.AddString(kPathField, DESKBAR_TEST_APP);
 	BMessage expandOfTheWrongType = with_int32(kSetLocation, kLocationField, B_DESKBAR_TOP);
 	expandOfTheWrongType.AddInt32(kExpandField, 1);
 	const struct
@@ -88,6 +93,7 @@ TEST_F(DeskbarServerTest, BadRequestsGetAnErrorReply)
 	    {"a removal without a name", BMessage(kRemoveItem), B_BAD_VALUE},
 	    {"a removal of no item", with_string(kRemoveItem, kNameField, "Nothing"), B_NAME_NOT_FOUND},
 	    {"an addition without a ref", BMessage(kAddItem), B_BAD_VALUE},
+	    {"a path that is not the ref's file", misleadingPath, B_ENTRY_NOT_FOUND},
 	    {"a question without a name", BMessage(kHasItem), B_BAD_VALUE},
 	};
 	for (const auto& bad : kCases) {
