@@ -1,0 +1,131 @@
+// The host's choice of display, and the SDL backend where it cannot start:
+// without a display, with a display that does not answer, with a bad scale,
+// and twice in one process.
+#include <DisplayChoice.h>
+#include <DisplayServer.h>
+#include <HeadlessBackend.h>
+#include <SdlBackend.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "EnvironmentGuard.h"
+
+using BPrivate::DisplayKind;
+using BPrivate::DisplayServer;
+using BPrivate::HeadlessBackend;
+using BPrivate::SdlBackend;
+
+namespace {
+
+// No X server answers there, and no other video driver is asked.
+constexpr char kSilentDisplay[] = ":4711";
+
+class UnreachableDisplay : public testing::Test
+{
+protected:
+	EnvironmentGuard mEnvironment{
+	    {"DISPLAY", kSilentDisplay}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}};
+};
+
+} // namespace
+
+TEST(DisplayChoice, DesktopWhenADisplayIsNamedUnlessHeadlessIsForced)
+{
+	const struct
+	{
+		bool forceHeadless;
+		const char* display;
+		const char* wayland;
+		DisplayKind kind;
+		bool notice;
+	} cases[] = {
+	    {false, ":0", nullptr, DisplayKind::kDesktop, false},
+	    {false, nullptr, "wayland-0", DisplayKind::kDesktop, false},
+	    {false, "", "wayland-0", DisplayKind::kDesktop, false},
+	    {false, nullptr, nullptr, DisplayKind::kHeadless, true},
+	    {false, "", "", DisplayKind::kHeadless, true},
+	    {true, ":0", "wayland-0", DisplayKind::kHeadless, false},
+	    {true, nullptr, nullptr, DisplayKind::kHeadless, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.forceHeadless << " '" << (c.display ? c.display : "-")
+		                                << "' '" << (c.wayland ? c.wayland : "-") << "'");
+		std::string notice = "stale";
+		EXPECT_EQ(BPrivate::choose_display_kind(c.forceHeadless, c.display, c.wayland, &notice),
+		          c.kind);
+		if (c.notice) {
+			EXPECT_NE(notice.find("$DISPLAY"), std::string::npos) << notice;
+			EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
+		} else {
+			EXPECT_EQ(notice, "");
+		}
+	}
+}
+
+TEST_F(UnreachableDisplay, HostFallsBackToHeadlessSayingWhy)
+{
+	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+	std::string notice;
+	ASSERT_EQ(BPrivate::install_display_backend(server, false, 2, &notice), B_OK);
+
+	EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 1023, 767));
+	const std::string start = "cannot open the display (";
+	ASSERT_EQ(notice.compare(0, start.size(), start), 0) << notice;
+	EXPECT_GT(notice.find(')'), start.size()) << "SDL's reason is missing: " << notice;
+	EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
+}
+
+TEST_F(UnreachableDisplay, ForcedHeadlessNeitherTriesNorTells)
+{
+	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+	std::string notice = "stale";
+	ASSERT_EQ(BPrivate::install_display_backend(server, true, 1, &notice), B_OK);
+	EXPECT_EQ(notice, "");
+	EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 1023, 767));
+}
+
+TEST_F(UnreachableDisplay, RefusalsLeaveTheServerAsItWas)
+{
+	for (int32 scale : {0, 5, -1}) {
+		SCOPED_TRACE(scale);
+		DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+		std::string notice;
+		EXPECT_EQ(BPrivate::install_display_backend(server, false, scale, &notice), B_BAD_VALUE);
+		EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 63, 31));
+	}
+
+	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+	server.AddWindow(nullptr, BRect(0, 0, 9, 9), BPrivate::WindowLayer::kNormal, false);
+	std::string notice;
+	EXPECT_EQ(BPrivate::install_display_backend(server, true, 1, &notice), B_NOT_ALLOWED);
+	EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 63, 31));
+}
+
+TEST_F(UnreachableDisplay, BackendReportsWhyItCannotStart)
+{
+	DisplayServer server;
+	const struct
+	{
+		int32 scale;
+		status_t status;
+	} cases[] = {{0, B_BAD_VALUE}, {5, B_BAD_VALUE}, {1, B_ERROR}, {4, B_ERROR}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.scale);
+		SdlBackend backend(server, c.scale);
+		EXPECT_EQ(backend.InitCheck(), c.status);
+		EXPECT_FALSE(backend.ErrorText().empty());
+	}
+}
+
+TEST_F(UnreachableDisplay, OneSdlBackendAtATime)
+{
+	DisplayServer server;
+	auto first = std::make_unique<SdlBackend>(server, 1);
+	EXPECT_EQ(first->InitCheck(), B_ERROR);
+	EXPECT_EQ(SdlBackend(server, 1).InitCheck(), B_BUSY);
+	first.reset();
+	EXPECT_EQ(SdlBackend(server, 1).InitCheck(), B_ERROR);
+}
