@@ -112,10 +112,12 @@ float VerticalPosition(VerticalPlace place, BRect screen, BRect deskbar, float h
 
 KalPopup::KalPopup(BPoint, const KalPopupLabelData& labels)
     : BWindow(BRect(50, 50, 100, 100), kWindowTitle, B_NO_BORDER_WINDOW_LOOK,
-              B_FLOATING_ALL_WINDOW_FEEL, B_NOT_CLOSABLE, B_CURRENT_WORKSPACE)
+              B_FLOATING_ALL_WINDOW_FEEL, B_NOT_CLOSABLE, B_CURRENT_WORKSPACE),
+      mTemperatureRows(std::min(labels.temperatureCount, kPopupMaxRows)),
+      mFanRows(std::min(labels.fanCount, kPopupMaxRows))
 {
-	const uint32 temperatureRows = std::min(labels.temperatureCount, kPopupMaxRows);
-	const uint32 fanRows = std::min(labels.fanCount, kPopupMaxRows);
+	const uint32 temperatureRows = mTemperatureRows;
+	const uint32 fanRows = mFanRows;
 
 	mTable =
 	    new SimpleTableDisplay(kTableName, kColumns, temperatureRows + fanRows + 1, kTableBGColor,
@@ -146,13 +148,16 @@ KalPopup::~KalPopup()
 
 void KalPopup::UpdateValues(const KalPopupSensorData& values)
 {
+	// More rows than the table has would spill temperatures into the fan
+	// rows, or run past the grid.
 	uint32 row = 1;
-	const uint32 temperatures = std::min(values.temperatureCount, kPopupMaxRows);
+	const uint32 temperatures = std::min(values.temperatureCount, mTemperatureRows);
 	for (uint32 k = 0; k < temperatures; k++, row++) {
 		_WriteValueRow(row, kTemperatureFormat, values.temperatureCurrent[k],
 		               values.temperatureMin[k], values.temperatureMax[k]);
 	}
-	const uint32 fans = std::min(values.fanCount, kPopupMaxRows);
+	row = 1 + mTemperatureRows;
+	const uint32 fans = std::min(values.fanCount, mFanRows);
 	for (uint32 k = 0; k < fans; k++, row++) {
 		_WriteValueRow(row, kFanFormat, values.fanCurrent[k] / kRpmPerKilo,
 		               values.fanMin[k] / kRpmPerKilo, values.fanMax[k] / kRpmPerKilo);

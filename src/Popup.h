@@ -49,8 +49,9 @@ public:
 	KalPopup(BPoint where, const KalPopupLabelData& labels);
 	virtual ~KalPopup();
 
-	// The caller holds the window's lock. Counts above the rows the window
-	// was built with are the caller's error.
+	// The caller holds the window's lock. Only the rows the window was
+	// built with are written, whatever the counts ask for; rows left out
+	// keep their texts.
 	void UpdateValues(const KalPopupSensorData& values);
 
 private:
@@ -62,6 +63,9 @@ private:
 	BPoint _PlaceBesideDeskbar(float width, float height) const;
 
 	SimpleTableDisplay* mTable;
+	// The rows the table was built with.
+	uint32 mTemperatureRows;
+	uint32 mFanRows;
 };
 
 #endif // POPUP_H

@@ -1,7 +1,9 @@
 #include "SensorView.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include <Archivable.h>
@@ -15,6 +17,7 @@
 #include <Roster.h>
 
 #include "CommonConstants.h"
+#include "Popup.h"
 #include "Sensor.h"
 #include "SensorExternalVia82C686.h"
 #include "SensorIT8705F.h"
@@ -111,6 +114,28 @@ const char* const kWholeDegreeFormat = "%02.0f\xC2\xB0";
 
 constexpr rgb_color kOpaqueWhite = {255, 255, 255, 255};
 
+// A temperature or fan belongs in the popup when placed there alone or
+// together with the Deskbar.
+bool BelongsInPopup(uint32 index, int32 position)
+{
+	return index < kPopupMaxRows && (position == SP_Popup || position == SP_DeskbarAndPopup);
+}
+
+// The speed times the fan's correction factor, truncated toward zero; a
+// factor from an edited settings file that leaves the range of int32 stops
+// at its ends.
+int32 CorrectedFanSpeed(int32 speed, double factor)
+{
+	const double corrected = std::trunc(speed * factor);
+	if (std::isnan(corrected))
+		return 0;
+	if (corrected <= std::numeric_limits<int32>::min())
+		return std::numeric_limits<int32>::min();
+	if (corrected >= std::numeric_limits<int32>::max())
+		return std::numeric_limits<int32>::max();
+	return static_cast<int32>(corrected);
+}
+
 } // namespace
 
 struct SensorView::MessageHandler
@@ -146,6 +171,8 @@ SensorView::~SensorView()
 	mPulseRunner = nullptr;
 
 	_DeleteOffscreen();
+
+	_ClosePopup();
 
 	if (mSensor != nullptr) {
 		_PrintDebug("Trying to acquire_sem");
@@ -243,6 +270,16 @@ void SensorView::Draw(BRect)
 	_CopyToScreen();
 
 	release_sem(mSensorSemaphore);
+}
+
+void SensorView::MouseMoved(BPoint, uint32 transit, const BMessage*)
+{
+	// The popup opens on the entering transit and closes on the leaving
+	// one; it does not follow the pointer in between.
+	if (transit == B_ENTERED_VIEW)
+		_OpenPopup();
+	else if (transit == B_EXITED_VIEW)
+		_ClosePopup();
 }
 
 void SensorView::ResizeTo(float width, float height)
@@ -434,10 +471,74 @@ rgb_color SensorView::GetTemperatureFontColor(float temperature, float warnLevel
 
 void SensorView::SendValuesToPopup()
 {
-	// Only an open popup takes values, and the view opens none before the
-	// pointer handling does.
+	if (mPopup == nullptr || mSensor == nullptr)
+		return;
+
+	// The same selection as the labels the popup was opened with, so the
+	// k-th row of each kind belongs to the k-th label.
+	KalPopupSensorData values;
+	for (uint32 i = 0; i < mSensor->TemperatureCount(); i++) {
+		if (!BelongsInPopup(i, mPrefs.TemperaturePosition(i)))
+			continue;
+		const uint32 row = values.temperatureCount++;
+		values.temperatureCurrent[row] = mSensor->Temperature(i);
+		values.temperatureMin[row] = mSensor->TemperatureMin(i);
+		values.temperatureMax[row] = mSensor->TemperatureMax(i);
+	}
+	for (uint32 j = 0; j < mSensor->FanCount(); j++) {
+		if (!BelongsInPopup(j, mPrefs.FanPosition(j)))
+			continue;
+		const double factor = mPrefs.FanDisplayModifier(j);
+		const uint32 row = values.fanCount++;
+		values.fanCurrent[row] = CorrectedFanSpeed(mSensor->FanSpeed(j), factor);
+		values.fanMin[row] = CorrectedFanSpeed(mSensor->FanSpeedMin(j), factor);
+		values.fanMax[row] = CorrectedFanSpeed(mSensor->FanSpeedMax(j), factor);
+	}
+
+	// The calling thread may hold the lock already (while opening); it nests.
+	if (mPopup->Lock()) {
+		mPopup->UpdateValues(values);
+		mPopup->Unlock();
+	}
+}
+
+void SensorView::_OpenPopup()
+{
+	// The transits are expected to alternate; an entry without the exit
+	// before it starts from a fresh popup.
+	_ClosePopup();
+
+	// Only what the driver has: without a driver nothing is selected.
+	KalPopupLabelData labels;
+	const uint32 temperatures = mSensor != nullptr ? mSensor->TemperatureCount() : 0;
+	for (uint32 i = 0; i < temperatures; i++) {
+		if (BelongsInPopup(i, mPrefs.TemperaturePosition(i)))
+			labels.temperatureLabels[labels.temperatureCount++] = mPrefs.TemperatureLabel(i);
+	}
+	const uint32 fans = mSensor != nullptr ? mSensor->FanCount() : 0;
+	for (uint32 j = 0; j < fans; j++) {
+		if (BelongsInPopup(j, mPrefs.FanPosition(j)))
+			labels.fanLabels[labels.fanCount++] = mPrefs.FanLabel(j);
+	}
+	if (labels.temperatureCount == 0 && labels.fanCount == 0)
+		return;
+
+	// The popup places and shows itself beside the Deskbar.
+	mPopup = new KalPopup(BPoint(0, 0), labels);
+	if (mPopup->Lock()) {
+		SendValuesToPopup();
+		mPopup->Unlock();
+	}
+}
+
+void SensorView::_ClosePopup()
+{
 	if (mPopup == nullptr)
 		return;
+	// Quit deletes the window; there is no lock to give back afterwards.
+	if (mPopup->Lock())
+		mPopup->Quit();
+	mPopup = nullptr;
 }
 
 void SensorView::_PrintDebug(const char* line) const

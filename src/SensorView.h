@@ -32,6 +32,9 @@ public:
 	virtual void AttachedToWindow();
 	virtual void DetachedFromWindow();
 	virtual void Draw(BRect updateRect);
+	// Opens the popup when the pointer enters the view, closes it when the
+	// pointer leaves.
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
 
 	// Resizes the off-screen buffer together with the view; hides the
 	// base's non-virtual ResizeTo.
@@ -57,6 +60,8 @@ private:
 	rgb_color GetTemperatureFontColor(float temperature, float warnLevel, float dangerLevel);
 
 	void SendValuesToPopup();
+	void _OpenPopup();
+	void _ClosePopup();
 
 	void _PrintDebug(const char* line) const;
 	void _LoadDigitBitmaps();

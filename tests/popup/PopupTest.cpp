@@ -246,6 +246,23 @@ TEST_F(PopupWindowTest, RowsNotWrittenKeepTheirTexts)
 	EXPECT_EQ(Text(1, 3), "1.50k");
 }
 
+// Values for more rows than the popup was built with fill only its own rows:
+// the fans stay in the fan rows.
+TEST_F(PopupWindowTest, TakesNoMoreRowsThanItWasBuiltWith)
+{
+	Open(Labels({"T1"}, {"F1"}));
+	KalPopupSensorData values;
+	values.temperatureCount = 3;
+	values.fanCount = 4;
+	values.temperatureCurrent[0] = 41;
+	values.temperatureCurrent[1] = 42;
+	values.fanCurrent[0] = 1500;
+	Update(values);
+	EXPECT_EQ(Text(1, 1), std::string("41.0") + kDegrees);
+	EXPECT_EQ(Text(1, 2), "1.50k");
+	EXPECT_EQ(Text(0, 2), "F1");
+}
+
 // What the screen shows: each column's header and data colours, the grid
 // lines, and black text after an update.
 TEST_F(PopupWindowTest, ShowsTheColumnColoursAndBlackText)
