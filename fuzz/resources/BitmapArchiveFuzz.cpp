@@ -15,7 +15,9 @@
 #include <ResourceWriter.h>
 #include <Resources.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr type_code kBitmapType = 'BBMP';
 constexpr int32 kResourceId = 1;
 constexpr char kResourceName[] = "fuzzed";
 constexpr uint8 kWhite = 0xFF;
+constexpr size_t kClearedChunk = 64 << 10;
 
 // Checks that copy the buffer are left to bitmaps up to this size: copies of
 // larger ones would only measure the machine's memory, and the constructor's
@@ -57,9 +60,14 @@ void check_pixels(const BBitmap& bitmap, BMessage& archive)
 		check(memcmp(bits, archived, length) == 0);
 		return;
 	}
-	const uint8 cleared = (bitmap.Flags() & B_BITMAP_CLEAR_TO_WHITE) != 0 ? kWhite : 0;
-	for (size_t i = 0; i < length; i++)
-		check(bits[i] == cleared);
+	// Compared a chunk at a time: a byte loop under coverage tracing would make
+	// every large bitmap the fuzzer's bottleneck.
+	static const std::vector<uint8> kZeros(kClearedChunk, 0);
+	static const std::vector<uint8> kWhites(kClearedChunk, kWhite);
+	const uint8* cleared =
+	    (bitmap.Flags() & B_BITMAP_CLEAR_TO_WHITE) != 0 ? kWhites.data() : kZeros.data();
+	for (size_t done = 0; done < length; done += kClearedChunk)
+		check(memcmp(bits + done, cleared, std::min(kClearedChunk, length - done)) == 0);
 }
 
 void check_same(const BBitmap& copy, const BBitmap& original)
