@@ -99,7 +99,13 @@ TEST_F(EntryTest, RefsOfVanishedDirectoriesDoNotResolve)
 	std::filesystem::create_directory(mTemp / "keeper");
 	std::filesystem::remove(gone);
 
-	EXPECT_EQ(BPath(&ref).InitCheck(), B_ENTRY_NOT_FOUND);
+	// Another process (a parallel test, say) may take the freed inode; the
+	// ref may then name that directory, but never the one that is gone.
+	BPath path(&ref);
+	if (path.InitCheck() == B_OK)
+		EXPECT_STRNE(path.Path(), (gone + "/item").c_str());
+	else
+		EXPECT_EQ(path.InitCheck(), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(BFile(&ref, B_READ_ONLY).InitCheck(), B_ENTRY_NOT_FOUND);
 }
 
