@@ -198,12 +198,17 @@ status_t ScriptRunner::_SnapshotItem(const ScriptCommand& command, std::string* 
 
 status_t ScriptRunner::_SnapshotWindow(const ScriptCommand& command, std::string* error)
 {
-	BWindow* window = mHost.TrayWindow();
 	int32 token = -1;
-	if (window != nullptr && window->Lock()) {
-		if (command.source == window->Title())
-			token = window->_ServerToken();
-		window->Unlock();
+	for (const BMessenger& messenger : window_messengers()) {
+		if (token >= 0 || !messenger.LockTarget())
+			continue;
+		BLooper* looper = nullptr;
+		messenger.Target(&looper);
+		if (BWindow* window = dynamic_cast<BWindow*>(looper)) {
+			if (command.source == window->Title())
+				token = window->_ServerToken();
+		}
+		looper->Unlock();
 	}
 	if (token < 0) {
 		*error = "no window titled " + command.source;
@@ -226,8 +231,18 @@ void ScriptRunner::_Settle()
 {
 	// Every copy due by now is queued, then the tray has handled it.
 	sync_message_runners();
-	if (BWindow* window = mHost.TrayWindow())
-		wait_for_looper_idle(window);
+	BWindow* tray = mHost.TrayWindow();
+	if (tray != nullptr)
+		wait_for_looper_idle(tray);
+	// Windows the items opened (a popup) draw in threads of their own. Only
+	// the tray's thread closes them, and it is idle now, so they stay alive
+	// while they are waited for.
+	for (const BMessenger& messenger : window_messengers()) {
+		BLooper* looper = nullptr;
+		messenger.Target(&looper);
+		if (looper != nullptr && looper != tray)
+			wait_for_looper_idle(looper);
+	}
 }
 
 } // namespace BPrivate

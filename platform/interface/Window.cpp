@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -17,6 +19,22 @@ using BPrivate::DisplayServer;
 using BPrivate::WindowLayer;
 
 namespace {
+
+// Every on-screen window of the process, in creation order.
+std::mutex sWindowListLock;
+std::vector<BWindow*> sWindows;
+
+void add_to_window_list(BWindow* window)
+{
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	sWindows.push_back(window);
+}
+
+void remove_from_window_list(BWindow* window)
+{
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	std::erase(sWindows, window);
+}
 
 // Asks the window's thread to run the pending update.
 constexpr uint32 kUpdateWhat = '_UPD';
@@ -156,6 +174,7 @@ BWindow::BWindow(BBitmap* target) : BLooper("offscreen window"), mOffscreenTarge
 
 BWindow::~BWindow()
 {
+	remove_from_window_list(this);
 	mTopView->_Detach();
 	delete mTopView;
 	mTopView = nullptr;
@@ -474,6 +493,7 @@ int32 BWindow::_ServerToken() const
 void BWindow::_InitData(BRect frame, const char* title, window_look look, window_feel feel,
                         uint32 flags, uint32 workspace)
 {
+	add_to_window_list(this);
 	mFrame = frame;
 	mTitle = title != nullptr ? title : "";
 	mLook = look;
@@ -752,4 +772,14 @@ BView* BWindow::_ViewAt(BView* view, BPoint point) const
 			return hit;
 	}
 	return view;
+}
+
+std::vector<BMessenger> BPrivate::window_messengers()
+{
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	std::vector<BMessenger> messengers;
+	messengers.reserve(sWindows.size());
+	for (BWindow* window : sWindows)
+		messengers.emplace_back(window);
+	return messengers;
 }

@@ -12,11 +12,13 @@
 #define _WINDOW_H
 
 #include <Looper.h>
+#include <Messenger.h>
 #include <Point.h>
 #include <Rect.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class BBitmap;
 class BMessage;
@@ -213,5 +215,14 @@ private:
 	BView* mMouseView = nullptr;
 	uint32 mButtons = 0;
 };
+
+namespace BPrivate {
+
+// Messengers to every on-screen window of this process, oldest first, for
+// platform code that must find a window by title (a messenger stays safe to
+// use after its window is gone).
+std::vector<BMessenger> window_messengers();
+
+} // namespace BPrivate
 
 #endif // _WINDOW_H
