@@ -14,6 +14,8 @@
 
 #include <ClockFixture.h>
 
+#include "PlacementCases.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -313,33 +315,12 @@ TEST_F(PopupWindowTest, ShowsTheColumnColoursAndBlackText)
 	EXPECT_LT(darkest, 64);
 }
 
-// The popup's edge lies `offset` pixels from an edge of the screen or the
-// Deskbar.
-struct EdgeRule
-{
-	float BRect::*popupEdge;
-	bool ofScreen;
-	float BRect::*referenceEdge;
-	float offset;
-};
-
-struct PlacementCase
-{
-	deskbar_location location;
-	const char* name;
-	EdgeRule horizontal;
-	EdgeRule vertical;
-};
-
 class PopupPlacementTest : public PopupFixture, public testing::WithParamInterface<PlacementCase>
 {
 protected:
 	void SetUp() override { StartDeskbar(GetParam().location); }
 };
 
-// Each location puts two of the popup's edges against the Deskbar's or the
-// screen's. At the right top, say, a Deskbar whose left edge is at 700 gets
-// a 150 wide popup at x = 548, its right edge at 698.
 TEST_P(PopupPlacementTest, GoesBesideTheDeskbarOnTheScreenSide)
 {
 	const BRect deskbar = mHost.Frame();
@@ -349,42 +330,10 @@ TEST_P(PopupPlacementTest, GoesBesideTheDeskbarOnTheScreenSide)
 	ASSERT_TRUE(mPopup->Lock());
 	const BRect popup = mPopup->Frame();
 	mPopup->Unlock();
-
-	for (const EdgeRule& rule : {GetParam().horizontal, GetParam().vertical}) {
-		const BRect& reference = rule.ofScreen ? screen : deskbar;
-		EXPECT_EQ(popup.*rule.popupEdge, reference.*rule.referenceEdge + rule.offset);
-	}
+	ExpectPlacedBesideDeskbar(GetParam(), popup, deskbar, screen);
 }
 
-constexpr bool kScreen = true;
-constexpr bool kDeskbar = false;
-
-INSTANTIATE_TEST_SUITE_P(
-    Locations, PopupPlacementTest,
-    testing::Values(PlacementCase{B_DESKBAR_TOP,
-                                  "Top",
-                                  {&BRect::right, kScreen, &BRect::right, 0},
-                                  {&BRect::top, kDeskbar, &BRect::bottom, 2}},
-                    PlacementCase{B_DESKBAR_BOTTOM,
-                                  "Bottom",
-                                  {&BRect::right, kScreen, &BRect::right, 0},
-                                  {&BRect::bottom, kDeskbar, &BRect::top, -2}},
-                    PlacementCase{B_DESKBAR_LEFT_TOP,
-                                  "LeftTop",
-                                  {&BRect::left, kDeskbar, &BRect::right, 2},
-                                  {&BRect::top, kDeskbar, &BRect::top, 0}},
-                    PlacementCase{B_DESKBAR_RIGHT_TOP,
-                                  "RightTop",
-                                  {&BRect::right, kDeskbar, &BRect::left, -2},
-                                  {&BRect::top, kDeskbar, &BRect::top, 0}},
-                    PlacementCase{B_DESKBAR_LEFT_BOTTOM,
-                                  "LeftBottom",
-                                  {&BRect::left, kDeskbar, &BRect::right, 2},
-                                  {&BRect::bottom, kScreen, &BRect::bottom, 0}},
-                    PlacementCase{B_DESKBAR_RIGHT_BOTTOM,
-                                  "RightBottom",
-                                  {&BRect::right, kDeskbar, &BRect::left, -2},
-                                  {&BRect::bottom, kScreen, &BRect::bottom, 0}}),
-    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Locations, PopupPlacementTest, testing::ValuesIn(kPlacementCases),
+                         PlacementName);
 
 } // namespace
