@@ -298,6 +298,26 @@ TEST_F(ItemDebugTest, PrintsItsLifeWhenAskedTo)
 	EXPECT_EQ(CountLines(lines, "SensorView::MessageReceived"), 1);
 }
 
+TEST_F(ItemDebugTest, ViewFromAnArchiveNamesItsConstructor)
+{
+	BMessage settings;
+	settings.AddBool("PrintDebugMessages", true);
+	WriteSettings(settings);
+	LoadItem();
+	BMessage archive;
+	ASSERT_TRUE(host().TrayWindow()->Lock());
+	ASSERT_EQ(Item()->Archive(&archive), B_OK);
+	host().TrayWindow()->Unlock();
+
+	testing::internal::CaptureStdout();
+	delete SensorView::Instantiate(&archive);
+	const std::vector<std::string> lines = LinesOf(CapturedOutput());
+
+	EXPECT_TRUE(
+	    HasLinesInOrder(lines, {"SensorView\\(BMessage \\*\\)", "Semaphore created OK\\."}));
+	EXPECT_EQ(CountLines(lines, "SensorView constructor (2005.04.05)"), 0);
+}
+
 TEST_F(ItemDebugTest, PrintsNothingByDefault)
 {
 	testing::internal::CaptureStdout();
