@@ -6,7 +6,9 @@
 // "every-request" holds one request of each kind and one the host does not
 // know; "refused-frame" a request followed by a frame of length 0;
 // "cut-short" a frame that claims more bytes than follow. The item to add
-// lives in the root directory, whose ref the host resolves at once.
+// lives in the shared-memory directory: a ref the fuzzer derives from it
+// with another directory node makes the host search only that small file
+// system, not the whole disk.
 #include <DeskbarProtocol.h>
 #include <Message.h>
 #include <RefDirectory.h>
@@ -20,9 +22,9 @@ namespace protocol = BPrivate::deskbar_protocol;
 
 namespace {
 
-constexpr char kItemDirectory[] = "/";
+constexpr char kItemDirectory[] = "/dev/shm";
 constexpr char kItemName[] = "calidra-item";
-constexpr char kItemPath[] = "/calidra-item";
+constexpr char kItemPath[] = "/dev/shm/calidra-item";
 constexpr uint32 kUnknownRequest = 'what';
 constexpr int32 kBottomRight = 5;
 // Past the frame's end: the host waits for bytes that never come.

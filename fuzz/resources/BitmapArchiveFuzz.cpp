@@ -1,10 +1,10 @@
 // A flattened bitmap archive, as a 'BBMP' resource holds one, unflattened
 // and given to the archive constructor. A refused archive is harmless. An
-// accepted one has a buffer that holds every row its bounds claim (every
-// byte is read, so ASan checks the whole buffer), holds the archived pixels
-// when their size fits and the cleared ones otherwise, and archives again
-// into the same bitmap. BResourceSet, finding the same bytes as a resource
-// of a file, makes the same bitmap or refuses it just the same.
+// accepted one has a buffer that holds every row its bounds claim, read by
+// ASan-checked accesses, and holds the archived pixels when their size fits
+// and the cleared ones otherwise. One of ordinary size also archives again
+// into the same bitmap, and BResourceSet, finding the same bytes as a
+// resource of a file, makes the same bitmap or refuses it just the same.
 #include "MemoryFile.h"
 
 #include <Bitmap.h>
@@ -27,9 +27,9 @@ constexpr char kResourceName[] = "fuzzed";
 constexpr uint8 kWhite = 0xFF;
 constexpr size_t kClearedChunk = 64 << 10;
 
-// Checks that copy the buffer are left to bitmaps up to this size: copies of
-// larger ones would only measure the machine's memory, and the constructor's
-// own handling of them is covered by the rest.
+// Bitmaps up to this size are read whole, archived again and looked up
+// through a resource set; larger ones would only measure the machine's
+// memory, so they get the cheaper checks.
 constexpr int32 kCopiedBitsLimit = 4 << 20;
 
 void check(bool condition)
@@ -49,25 +49,57 @@ void check_shape(const BBitmap& bitmap)
 	      bitmap.BytesPerRow() >= minimumRow && rows * bitmap.BytesPerRow() <= bitmap.BitsLength());
 }
 
-void check_pixels(const BBitmap& bitmap, BMessage& archive)
+// The bytes the buffer must hold: the archived pixels when their size fits,
+// otherwise the cleared buffer, filled a chunk at a time.
+class ExpectedPixels
+{
+public:
+	ExpectedPixels(const BBitmap& bitmap, BMessage& archive)
+	{
+		ssize_t length = 0;
+		if (archive.FindData("_data", B_RAW_TYPE, &mArchived, &length) != B_OK ||
+		    length != bitmap.BitsLength())
+			mArchived = nullptr;
+		mCleared = (bitmap.Flags() & B_BITMAP_CLEAR_TO_WHITE) != 0 ? kWhite : 0;
+	}
+
+	bool Matches(const uint8* bits, size_t offset, size_t size) const
+	{
+		if (mArchived != nullptr)
+			return memcmp(bits + offset, static_cast<const uint8*>(mArchived) + offset, size) == 0;
+		static const std::vector<uint8> kZeros(kClearedChunk, 0);
+		static const std::vector<uint8> kWhites(kClearedChunk, kWhite);
+		const uint8* cleared = mCleared == kWhite ? kWhites.data() : kZeros.data();
+		for (size_t done = 0; done < size; done += kClearedChunk) {
+			if (memcmp(bits + offset + done, cleared, std::min(kClearedChunk, size - done)) != 0)
+				return false;
+		}
+		return true;
+	}
+
+private:
+	const void* mArchived = nullptr;
+	uint8 mCleared = 0;
+};
+
+// Every byte of the buffer is read.
+void check_pixels(const BBitmap& bitmap, const ExpectedPixels& expected)
 {
 	const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
-	const size_t length = static_cast<size_t>(bitmap.BitsLength());
-	const void* archived = nullptr;
-	ssize_t archivedLength = 0;
-	if (archive.FindData("_data", B_RAW_TYPE, &archived, &archivedLength) == B_OK &&
-	    archivedLength == bitmap.BitsLength()) {
-		check(memcmp(bits, archived, length) == 0);
-		return;
+	check(expected.Matches(bits, 0, static_cast<size_t>(bitmap.BitsLength())));
+}
+
+// Reading all of a buffer of up to 2 GiB would make such bitmaps the whole
+// run, so only both ends of every row are read: what the painter indexes.
+void check_row_ends(const BBitmap& bitmap, const ExpectedPixels& expected)
+{
+	const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
+	const size_t rowBytes = static_cast<size_t>(bitmap.BytesPerRow());
+	const size_t rows = static_cast<size_t>(bitmap.Bounds().IntegerHeight()) + 1;
+	for (size_t row = 0; row < rows; row++) {
+		check(expected.Matches(bits, row * rowBytes, 1) &&
+		      expected.Matches(bits, row * rowBytes + rowBytes - 1, 1));
 	}
-	// Compared a chunk at a time: a byte loop under coverage tracing would make
-	// every large bitmap the fuzzer's bottleneck.
-	static const std::vector<uint8> kZeros(kClearedChunk, 0);
-	static const std::vector<uint8> kWhites(kClearedChunk, kWhite);
-	const uint8* cleared =
-	    (bitmap.Flags() & B_BITMAP_CLEAR_TO_WHITE) != 0 ? kWhites.data() : kZeros.data();
-	for (size_t done = 0; done < length; done += kClearedChunk)
-		check(memcmp(bits + done, cleared, std::min(kClearedChunk, length - done)) == 0);
 }
 
 void check_same(const BBitmap& copy, const BBitmap& original)
@@ -132,9 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const bool accepted = bitmap.InitCheck() == B_OK;
 	if (accepted) {
 		check_shape(bitmap);
-		check_pixels(bitmap, archive);
-		if (bitmap.BitsLength() > kCopiedBitsLimit)
+		const ExpectedPixels expected(bitmap, archive);
+		if (bitmap.BitsLength() > kCopiedBitsLimit) {
+			check_row_ends(bitmap, expected);
 			return 0;
+		}
+		check_pixels(bitmap, expected);
 		check_archives_again(bitmap);
 	}
 	check_resource_set(data, size, accepted ? &bitmap : nullptr);
