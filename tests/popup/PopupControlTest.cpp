@@ -4,7 +4,7 @@
 #include <Popup.h>
 #include <SimpleTableDisplay.h>
 
-#include <LooperRegistry.h>
+#include <Messenger.h>
 #include <Screen.h>
 
 #include "ItemFixture.h"
@@ -21,9 +21,6 @@ constexpr char kDegrees[] = "\xC2\xB0";
 constexpr int32 kW83782D = 1;
 // Far from the Deskbar and the popup wherever they are.
 const BPoint kAwayFromItem(512, 384);
-// Handler tokens are small numbers handed out in order; a test makes far
-// fewer handlers than this.
-constexpr int32 kHighestToken = 100000;
 
 std::string Degrees(const char* number)
 {
@@ -52,17 +49,20 @@ protected:
 
 	void MoveAway() { DisplayServer::Default().MovePointer(kAwayFromItem); }
 
-	// The popup window, found among the process's loopers; null when none
+	// The popup window, found among the process's windows; null when none
 	// is open.
 	static KalPopup* Popup()
 	{
-		BPrivate::LooperRegistry& registry = BPrivate::LooperRegistry::Default();
-		auto guard = registry.Guard();
-		for (int32 token = 1; token <= kHighestToken; token++) {
-			if (auto* popup = dynamic_cast<KalPopup*>(registry.LooperLocked(token)))
-				return popup;
+		KalPopup* popup = nullptr;
+		for (const BMessenger& messenger : BPrivate::window_messengers()) {
+			BLooper* looper = nullptr;
+			if (popup != nullptr || !messenger.LockTarget())
+				continue;
+			messenger.Target(&looper);
+			popup = dynamic_cast<KalPopup*>(looper);
+			looper->Unlock();
 		}
-		return nullptr;
+		return popup;
 	}
 
 	// Windows on screen besides the tray.
