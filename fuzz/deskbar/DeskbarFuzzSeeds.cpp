@@ -61,7 +61,7 @@ bool add_item_request(BMessage* request)
 	const entry_ref ref(device, node, kItemName);
 	request->what = protocol::kAddItem;
 	request->AddRef(protocol::kAddOnField, &ref);
-	request->AddString("path", kItemPath);
+	request->AddString(protocol::kPathField, kItemPath);
 	return true;
 }
 
