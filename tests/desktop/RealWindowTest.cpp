@@ -1,0 +1,376 @@
+// The real window path: the Deskbar host on the SDL backend with Calidra in
+// its tray, on a simulated chip with pinned readings, on an X server of its
+// own (Xvfb); photographed with xwd and driven with xdotool, at one to one
+// and enlarged. Skipped, saying why, where the X tools are missing, except
+// in CI ($CI set), where that is a failure.
+#include <DeskbarExecutable.h>
+#include <GraphicsDefs.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DesktopSession.h"
+#include "XwdImage.h"
+
+namespace {
+
+constexpr int32 kScreenWidth = 640;
+constexpr int32 kScreenHeight = 480;
+
+// 45 degrees is past temperature 0's default danger level (41); 38.5 is
+// below temperature 1's default warning level (50). The simulated W83697HF
+// gives temperature 0 in whole degrees and temperature 1 with a half.
+constexpr char kBoard[] = "sim:w83697hf,temp0=45,temp1=38.5";
+constexpr rgb_color kDangerColor = {250, 0, 0, 255};
+constexpr rgb_color kNormalColor = {0, 0, 230, 255};
+
+struct Glyph
+{
+	int32 width;
+	const char* rows[15];
+};
+
+constexpr Glyph kThree = {7,
+                          {".#####.", "..###.#", ".....##", ".....##", ".....##", ".....##",
+                           "..###.#", ".#####.", "..###.#", ".....##", ".....##", ".....##",
+                           ".....##", "..###.#", ".#####."}};
+constexpr Glyph kFour = {7,
+                         {".......", "#.....#", "##...##", "##...##", "##...##", "##...##",
+                          "#.###.#", ".#####.", "..###.#", ".....##", ".....##", ".....##",
+                          ".....##", "......#", "......."}};
+constexpr Glyph kFive = {7,
+                         {".#####.", "#.###..", "##.....", "##.....", "##.....", "##.....",
+                          "#.###..", ".#####.", "..###.#", ".....##", ".....##", ".....##",
+                          ".....##", "..###.#", ".#####."}};
+constexpr Glyph kEight = {7,
+                          {".#####.", "#.###.#", "##...##", "##...##", "##...##", "##...##",
+                           "#.###.#", ".#####.", "#.###.#", "##...##", "##...##", "##...##",
+                           "##...##", "#.###.#", ".#####."}};
+constexpr Glyph kPeriod = {
+    2, {"..", "..", "..", "..", "..", "..", "..", "..", "..", "..", "..", "..", "..", "##", "##"}};
+constexpr Glyph kDegree = {4,
+                           {".##.", "#..#", "#..#", ".##.", "....", "....", "....", "....", "....",
+                            "....", "....", "....", "....", "....", "...."}};
+
+struct PlacedGlyph
+{
+	const Glyph* glyph;
+	int32 x;
+	rgb_color color;
+};
+
+// "45°" from column 0 (its pen ends at 24), then "38.5°" two columns on.
+constexpr PlacedGlyph kItemGlyphs[] = {
+    {&kFour, 0, kDangerColor},   {&kFive, 9, kDangerColor},    {&kDegree, 18, kDangerColor},
+    {&kThree, 26, kNormalColor}, {&kEight, 35, kNormalColor},  {&kPeriod, 44, kNormalColor},
+    {&kFive, 48, kNormalColor},  {&kDegree, 57, kNormalColor},
+};
+constexpr int32 kItemWidth = 62;
+constexpr int32 kItemHeight = 17;
+
+// The screen has no alpha.
+bool SameRgb(rgb_color a, rgb_color b)
+{
+	return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+struct Place
+{
+	int32 x = 0;
+	int32 y = 0;
+	int32 width = 0;
+	int32 height = 0;
+
+	bool Contains(int32 px, int32 py) const
+	{
+		return px >= x && py >= y && px < x + width && py < y + height;
+	}
+	bool Overlaps(const Place& other) const
+	{
+		return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
+		       other.y < y + height;
+	}
+	// Real pixels between the two, 0 when they touch or overlap.
+	int32 GapTo(const Place& other) const
+	{
+		const int32 horizontal = std::max({0, other.x - (x + width), x - (other.x + other.width)});
+		const int32 vertical = std::max({0, other.y - (y + height), y - (other.y + other.height)});
+		return std::max(horizontal, vertical);
+	}
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& place)
+{
+	return out << place.width << "x" << place.height << " at " << place.x << "," << place.y;
+}
+
+// The item as it must look: a digit colour where a glyph is lit, the tray's
+// colour (whatever it is, the same everywhere) elsewhere.
+class ExpectedItem
+{
+public:
+	explicit ExpectedItem(int32 scale) : mScale(scale), mLit(kItemWidth * kItemHeight)
+	{
+		for (const PlacedGlyph& placed : kItemGlyphs) {
+			for (int32 row = 0; row < 15; row++) {
+				for (int32 column = 0; column < placed.glyph->width; column++) {
+					if (placed.glyph->rows[row][column] == '#')
+						mLit[row * kItemWidth + placed.x + column] = placed.color;
+				}
+			}
+		}
+	}
+
+	int32 Width() const { return kItemWidth * mScale; }
+	int32 Height() const { return kItemHeight * mScale; }
+
+	// Whether the screen shows the item with its top-left real pixel there.
+	bool IsAt(const XwdImage& screen, int32 left, int32 top) const
+	{
+		if (left + Width() > screen.Width() || top + Height() > screen.Height())
+			return false;
+		const rgb_color background = screen.At(left, top);
+		if (SameRgb(background, kDangerColor) || SameRgb(background, kNormalColor))
+			return false;
+		for (int32 y = 0; y < Height(); y++) {
+			for (int32 x = 0; x < Width(); x++) {
+				const std::optional<rgb_color>& lit = mLit[(y / mScale) * kItemWidth + x / mScale];
+				if (!SameRgb(screen.At(left + x, top + y), lit.value_or(background)))
+					return false;
+			}
+		}
+		return true;
+	}
+
+	// Every place the item is shown at.
+	std::vector<Place> FindIn(const XwdImage& screen) const
+	{
+		std::vector<Place> found;
+		for (int32 y = 0; y < screen.Height(); y++) {
+			for (int32 x = 0; x < screen.Width(); x++) {
+				if (IsAt(screen, x, y))
+					found.push_back({x, y, Width(), Height()});
+			}
+		}
+		return found;
+	}
+
+private:
+	int32 mScale;
+	std::vector<std::optional<rgb_color>> mLit;
+};
+
+class RealWindow : public testing::TestWithParam<int32>
+{
+protected:
+	void SetUp() override
+	{
+		std::string missing;
+		for (const auto& [name, path] :
+		     {std::pair{"Xvfb", &mXvfbProgram}, {"xdotool", &mXdotool}, {"xwd", &mXwd}}) {
+			*path = desktop::FindProgram(name);
+			if (path->empty())
+				missing += std::string(missing.empty() ? "" : ", ") + name;
+		}
+		if (!missing.empty()) {
+			const std::string why = "the real-window test needs " + missing +
+			                        " (Debian: xvfb, xdotool, x11-apps); not found on $PATH";
+			const char* ci = getenv("CI");
+			if (ci != nullptr && ci[0] != '\0')
+				FAIL() << why << ", and CI must run it";
+			GTEST_SKIP() << why;
+		}
+
+		char pattern[] = "/tmp/calidra-desktop-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		mDirectory = pattern;
+		ASSERT_EQ(mkdir((mDirectory + "/config").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir((mDirectory + "/runtime").c_str(), 0700), 0);
+		mHostLog = mDirectory + "/host.log";
+
+		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory + "/xvfb.log");
+		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start: " << Read(mDirectory + "/xvfb.log");
+		mEnvironment = desktop::EnvironmentWith({"DISPLAY=" + mDisplay,
+		                                         "XDG_CONFIG_HOME=" + mDirectory + "/config",
+		                                         "XDG_RUNTIME_DIR=" + mDirectory + "/runtime",
+		                                         "HOME=" + mDirectory, "SDL_VIDEODRIVER=x11"});
+		ASSERT_TRUE(mHost.Start({kDeskbarExecutable, "--board", kBoard, "--item",
+		                         CALIDRA_EXECUTABLE, "--scale", std::to_string(GetParam())},
+		                        mEnvironment, mHostLog));
+	}
+
+	void TearDown() override
+	{
+		mHost.Stop();
+		if (HasFailure() && !mHostLog.empty())
+			std::cerr << "The host wrote:\n" << Read(mHostLog);
+		if (!mDirectory.empty())
+			std::filesystem::remove_all(mDirectory);
+	}
+
+	static std::string Read(const std::string& path)
+	{
+		std::ifstream file(path);
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str();
+	}
+
+	// The host's windows that are on the screen, in no particular order.
+	std::vector<Place> HostWindows()
+	{
+		std::string ids;
+		// Finding none is a failure to xdotool.
+		desktop::RunTool(
+		    {mXdotool, "search", "--onlyvisible", "--pid", std::to_string(mHost.Pid())},
+		    mEnvironment, &ids);
+		std::vector<Place> windows;
+		std::istringstream idList(ids);
+		std::string id;
+		while (idList >> id) {
+			std::string shell;
+			if (!desktop::RunTool({mXdotool, "getwindowgeometry", "--shell", id}, mEnvironment,
+			                      &shell))
+				continue;
+			Place place;
+			std::istringstream lines(shell);
+			std::string line;
+			while (std::getline(lines, line)) {
+				const size_t equals = line.find('=');
+				if (equals == std::string::npos)
+					continue;
+				const std::string key = line.substr(0, equals);
+				const int32 value = std::atoi(line.c_str() + equals + 1);
+				if (key == "X")
+					place.x = value;
+				else if (key == "Y")
+					place.y = value;
+				else if (key == "WIDTH")
+					place.width = value;
+				else if (key == "HEIGHT")
+					place.height = value;
+			}
+			windows.push_back(place);
+		}
+		return windows;
+	}
+
+	bool Screenshot(XwdImage* image)
+	{
+		std::string dump;
+		std::string error;
+		return desktop::RunTool({mXwd, "-root", "-silent", "-display", mDisplay}, mEnvironment,
+		                        &dump) &&
+		       image->Parse(dump, &error);
+	}
+
+	void MovePointer(int32 x, int32 y)
+	{
+		std::string ignored;
+		ASSERT_TRUE(desktop::RunTool(
+		    {mXdotool, "mousemove", "--sync", std::to_string(x), std::to_string(y)}, mEnvironment,
+		    &ignored));
+	}
+
+	// Waits for the tray alone on the screen with the item shown once.
+	void WaitForTheItem(const ExpectedItem& item, Place* tray, Place* shown)
+	{
+		std::vector<Place> windows;
+		std::vector<Place> found;
+		desktop::WaitUntil([&] {
+			windows = HostWindows();
+			XwdImage screen;
+			found.clear();
+			if (windows.size() == 1 && Screenshot(&screen))
+				found = item.FindIn(screen);
+			return found.size() == 1;
+		});
+		ASSERT_EQ(windows.size(), 1u) << "the tray window is not on the screen, or not alone";
+		ASSERT_EQ(found.size(), 1u) << "the item's digits are not on the screen exactly once";
+		*tray = windows[0];
+		*shown = found[0];
+	}
+
+	std::string mXvfbProgram;
+	std::string mXdotool;
+	std::string mXwd;
+	std::string mDirectory;
+	std::string mHostLog;
+	std::string mDisplay;
+	std::vector<std::string> mEnvironment;
+	desktop::Xvfb mXvfb;
+	desktop::Child mHost;
+};
+
+} // namespace
+
+TEST_P(RealWindow, TrayShowsTheReadingsInTheirColours)
+{
+	const int32 scale = GetParam();
+	const ExpectedItem item(scale);
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(item, &tray, &shown));
+
+	// The Deskbar's default place: the screen's top-right corner.
+	EXPECT_EQ(tray.x + tray.width, kScreenWidth) << tray;
+	EXPECT_EQ(tray.y, 0) << tray;
+	EXPECT_EQ(tray.width % scale, 0) << tray;
+	EXPECT_EQ(tray.height % scale, 0) << tray;
+	EXPECT_TRUE(tray.Contains(shown.x, shown.y) &&
+	            tray.Contains(shown.x + shown.width - 1, shown.y + shown.height - 1))
+	    << "item " << shown << " outside the tray " << tray;
+
+	const int status = mHost.Stop();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+	    << "the host did not stop cleanly: status " << status;
+}
+
+TEST_P(RealWindow, HoverOpensThePopupBesideTheTrayAndLeavingClosesIt)
+{
+	const int32 scale = GetParam();
+	const ExpectedItem item(scale);
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(item, &tray, &shown));
+
+	MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+	std::vector<Place> windows;
+	desktop::WaitUntil([&] {
+		windows = HostWindows();
+		return windows.size() == 2;
+	});
+	ASSERT_EQ(windows.size(), 2u) << "no popup while the pointer is over the item";
+	const Place popup = windows[0].x == tray.x && windows[0].y == tray.y ? windows[1] : windows[0];
+	EXPECT_FALSE(popup.Overlaps(tray)) << "popup " << popup << ", tray " << tray;
+	// Beside: at most a few server pixels away.
+	constexpr int32 kBesideGap = 4;
+	EXPECT_LE(popup.GapTo(tray), kBesideGap * scale) << "popup " << popup << ", tray " << tray;
+	EXPECT_TRUE(popup.x >= 0 && popup.y >= 0 && popup.x + popup.width <= kScreenWidth &&
+	            popup.y + popup.height <= kScreenHeight)
+	    << "popup " << popup << " off the screen";
+	EXPECT_EQ(popup.width % scale, 0) << popup;
+
+	MovePointer(1, kScreenHeight - 2);
+	desktop::WaitUntil([&] {
+		windows = HostWindows();
+		return windows.size() == 1;
+	});
+	EXPECT_EQ(windows.size(), 1u) << "the popup stayed after the pointer left the item";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RealWindow, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int32>& info) {
+	                         return "Scale" + std::to_string(info.param);
+                         });
