@@ -92,18 +92,24 @@ status_t ScriptRunner::Execute(const ScriptCommand& command, std::string* error)
 		return B_OK;
 	case ScriptVerb::kMove:
 		server.MovePointer(command.where);
+		_Settle();
 		return B_OK;
-	case ScriptVerb::kMoveToItem:
-		return _MoveToItem(command, error);
+	case ScriptVerb::kMoveToItem: {
+		const status_t status = _MoveToItem(command, error);
+		_Settle();
+		return status;
+	}
 	case ScriptVerb::kPress:
 		server.MovePointer(command.where);
 		server.PressButtons(command.buttons);
+		_Settle();
 		return B_OK;
 	case ScriptVerb::kRelease: {
 		BPoint where;
 		uint32 buttons = 0;
 		server.GetPointer(&where, &buttons);
 		server.ReleaseButtons(buttons);
+		_Settle();
 		return B_OK;
 	}
 	case ScriptVerb::kSnapshot:
@@ -149,6 +155,8 @@ status_t ScriptRunner::_MoveToItem(const ScriptCommand& command, std::string* er
 
 status_t ScriptRunner::_Snapshot(const ScriptCommand& command, std::string* error)
 {
+	// What a window still has queued (a popup's repaint) belongs in the picture.
+	_Settle();
 	status_t status = B_OK;
 	switch (command.snapshotSource) {
 	case SnapshotSource::kScreen:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -437,8 +438,9 @@ void BView::MoveBy(float dx, float dy)
 
 void BView::ResizeTo(float width, float height)
 {
-	width = std::max(width, 0.0f);
-	height = std::max(height, 0.0f);
+	// Views cover whole pixels, as their window's backing store does.
+	width = std::max(std::round(width), 0.0f);
+	height = std::max(std::round(height), 0.0f);
 	if (width == mFrame.Width() && height == mFrame.Height())
 		return;
 	_AssertLocked();

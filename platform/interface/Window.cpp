@@ -1,6 +1,7 @@
 #include "Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -275,6 +276,9 @@ BRect BWindow::Bounds() const
 
 void BWindow::MoveTo(BPoint where)
 {
+	// Windows sit on whole pixels of the screen.
+	where.x = std::round(where.x);
+	where.y = std::round(where.y);
 	if (where == mFrame.LeftTop())
 		return;
 	mFrame.OffsetTo(where);
@@ -297,8 +301,10 @@ void BWindow::ResizeTo(float width, float height)
 {
 	if (_IsOffscreen())
 		return;
-	width = std::max(width, 0.0f);
-	height = std::max(height, 0.0f);
+	// A backing store covers whole pixels; a fractional size would leave
+	// its last column or row to no drawing at all.
+	width = std::max(std::round(width), 0.0f);
+	height = std::max(std::round(height), 0.0f);
 	if (width == mFrame.Width() && height == mFrame.Height())
 		return;
 	mFrame.right = mFrame.left + width;
@@ -494,7 +500,8 @@ void BWindow::_InitData(BRect frame, const char* title, window_look look, window
                         uint32 flags, uint32 workspace)
 {
 	add_to_window_list(this);
-	mFrame = frame;
+	mFrame = BRect(std::round(frame.left), std::round(frame.top), std::round(frame.right),
+	               std::round(frame.bottom));
 	mTitle = title != nullptr ? title : "";
 	mLook = look;
 	mFeel = IsKnownFeel(feel) ? feel : B_NORMAL_WINDOW_FEEL;

@@ -1,6 +1,7 @@
 // The popup window on the headless screen beside an in-process Deskbar: its
 // kind, its rows, where it goes for each Deskbar location, the value texts
 // and the colours it shows.
+#include <cmath>
 #include <Popup.h>
 #include <SimpleTableDisplay.h>
 
@@ -125,7 +126,9 @@ TEST_F(PopupWindowTest, IsAShownBorderlessFloatingWindowThatTheTableFills)
 	float width = 0;
 	float height = 0;
 	Table()->GetPreferredSize(&width, &height);
-	EXPECT_EQ(BPoint(width, height), BPoint(mPopup->Bounds().Width(), mPopup->Bounds().Height()));
+	// Windows take whole pixels: the table's text widths are rounded.
+	EXPECT_EQ(BPoint(std::round(width), std::round(height)),
+	          BPoint(mPopup->Bounds().Width(), mPopup->Bounds().Height()));
 	mPopup->Unlock();
 
 	const std::vector<int32> shown = DisplayServer::Default().VisibleWindows();
