@@ -45,7 +45,7 @@ template <typename Driver> Sensor* CreateDriver()
 
 struct DriverEntry
 {
-	int32 type;
+	tSensorType type;
 	Sensor* (*create)();
 };
 
@@ -60,7 +60,7 @@ constexpr DriverEntry kDrivers[] = {
     {ST_W83781D, &CreateDriver<SensorW83781D>},
 };
 
-const DriverEntry& FindDriver(int32 type)
+const DriverEntry& FindDriver(tSensorType type)
 {
 	for (const DriverEntry& entry : kDrivers) {
 		if (entry.type == type)
@@ -230,7 +230,7 @@ void SensorView::MessageReceived(BMessage* message)
 
 void SensorView::AttachedToWindow()
 {
-	ChangeSensor(mPrefs.sensorType);
+	ChangeSensor(static_cast<tSensorType>(mPrefs.sensorType));
 	// Without a semaphore no driver can be made: the view still takes the
 	// size of an empty field.
 	if (mSensor == nullptr)
@@ -355,7 +355,7 @@ void SensorView::InitObject()
 	_LoadDigitBitmaps();
 }
 
-void SensorView::ChangeSensor(int32 type)
+void SensorView::ChangeSensor(tSensorType type)
 {
 	if (acquire_sem(mSensorSemaphore) != B_OK)
 		return;

@@ -11,12 +11,12 @@
 #include <map>
 
 #include "Prefs.h"
+#include "Sensor.h"
 
 class BBitmap;
 class BMessage;
 class BMessageRunner;
 class KalPopup;
-class Sensor;
 
 class SensorView : public BView
 {
@@ -52,7 +52,7 @@ private:
 	void InitObject();
 	// Any number is accepted: a stored or sent type outside the known
 	// drivers selects the default driver.
-	void ChangeSensor(int32 type);
+	void ChangeSensor(tSensorType type);
 	void LayoutDisplay();
 
 	BBitmap* MakeDrawingBitmap(const BBitmap* source);

@@ -9,7 +9,9 @@
 #include "RegisterField.h"
 
 // The values are stored in the settings file and carried by menu messages.
-enum tSensorType {
+// The underlying type is fixed so that any stored number, even one outside
+// the table, is a value of the type.
+enum tSensorType : int32 {
 	ST_W83697HF = 0,
 	ST_W83782D = 1,
 	ST_LM78 = 2,
