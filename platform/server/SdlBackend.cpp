@@ -1,6 +1,7 @@
 #include "SdlBackend.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -423,6 +424,8 @@ status_t SdlBackend::ReadScreen(Surface* into) const
 
 void SdlBackend::_Run()
 {
+	// Named, so a look at the process tells this thread's wake-ups apart.
+	pthread_setname_np(pthread_self(), "sdl display");
 	Desktop desktop(*this);
 	std::string error;
 	BRect screenFrame(0, 0, 0, 0);

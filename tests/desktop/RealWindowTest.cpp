@@ -96,6 +96,7 @@ struct Place
 	{
 		return px >= x && py >= y && px < x + width && py < y + height;
 	}
+	bool operator==(const Place&) const = default;
 	bool Overlaps(const Place& other) const
 	{
 		return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
@@ -283,7 +284,9 @@ protected:
 		    &ignored));
 	}
 
-	// Waits for the tray alone on the screen with the item shown once.
+	// Waits for the tray alone on the screen with the item shown once in
+	// it, the same before and after the screenshot: the tray may still be
+	// moving to its place as the item widens it.
 	void WaitForTheItem(const ExpectedItem& item, Place* tray, Place* shown)
 	{
 		std::vector<Place> windows;
@@ -294,12 +297,18 @@ protected:
 			found.clear();
 			if (windows.size() == 1 && Screenshot(&screen))
 				found = item.FindIn(screen);
-			return found.size() == 1;
+			return found.size() == 1 && HostWindows() == windows &&
+			       windows[0].Contains(found[0].x, found[0].y) &&
+			       windows[0].Contains(found[0].x + found[0].width - 1,
+			                           found[0].y + found[0].height - 1);
 		});
 		ASSERT_EQ(windows.size(), 1u) << "the tray window is not on the screen, or not alone";
 		ASSERT_EQ(found.size(), 1u) << "the item's digits are not on the screen exactly once";
 		*tray = windows[0];
 		*shown = found[0];
+		ASSERT_TRUE(tray->Contains(shown->x, shown->y) &&
+		            tray->Contains(shown->x + shown->width - 1, shown->y + shown->height - 1))
+		    << "item " << *shown << " outside the tray " << *tray;
 	}
 
 	std::string mXvfbProgram;
@@ -328,9 +337,6 @@ TEST_P(RealWindow, TrayShowsTheReadingsInTheirColours)
 	EXPECT_EQ(tray.y, 0) << tray;
 	EXPECT_EQ(tray.width % scale, 0) << tray;
 	EXPECT_EQ(tray.height % scale, 0) << tray;
-	EXPECT_TRUE(tray.Contains(shown.x, shown.y) &&
-	            tray.Contains(shown.x + shown.width - 1, shown.y + shown.height - 1))
-	    << "item " << shown << " outside the tray " << tray;
 
 	const int status = mHost.Stop();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
