@@ -341,6 +341,8 @@ window_look BWindow::Look() const
 status_t BWindow::SetLook(window_look look)
 {
 	mLook = look;
+	if (mServerToken >= 0)
+		DisplayServer::Default().SetWindowBordered(mServerToken, look != B_NO_BORDER_WINDOW_LOOK);
 	return B_OK;
 }
 
@@ -513,6 +515,7 @@ void BWindow::_InitData(BRect frame, const char* title, window_look look, window
 	mInput = std::make_shared<BPrivate::WindowInputQueue>(this);
 	mServerToken = DisplayServer::Default().AddWindow(mInput, mFrame, LayerOf(mFeel),
 	                                                  (flags & B_AVOID_FRONT) != 0);
+	DisplayServer::Default().SetWindowBordered(mServerToken, mLook != B_NO_BORDER_WINDOW_LOOK);
 }
 
 bool BWindow::_IsOffscreen() const

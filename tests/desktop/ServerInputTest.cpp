@@ -5,6 +5,7 @@
 #include <DisplayServer.h>
 #include <HeadlessBackend.h>
 #include <Message.h>
+#include <Window.h>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,28 @@ TEST(ServerForDesktops, OldBackendIsDestroyedOutsideTheServersLock)
 	auto last = std::make_unique<DisplayServer>(std::make_unique<HeadlessBackend>(10, 10));
 	ASSERT_EQ(last->SetBackend(std::make_unique<CallingBackend>(*last)), B_OK);
 	last.reset();
+}
+
+// A desktop draws borders only for windows whose look has one.
+TEST(ServerForDesktops, WindowsTellTheServerWhetherTheirLookHasABorder)
+{
+	std::vector<std::vector<ShownKind>> presented;
+	ASSERT_EQ(DisplayServer::Default().SetBackend(std::make_unique<SceneRecorder>(&presented)),
+	          B_OK);
+	struct Case
+	{
+		window_look look;
+		bool bordered;
+	};
+	for (const Case& c : {Case{B_NO_BORDER_WINDOW_LOOK, false}, Case{B_TITLED_WINDOW_LOOK, true}}) {
+		SCOPED_TRACE(c.look);
+		BWindow* window = new BWindow(BRect(0, 0, 9, 9), "look", c.look, B_FLOATING_ALL_WINDOW_FEEL,
+		                              B_NOT_CLOSABLE);
+		window->Show();
+		ASSERT_FALSE(presented.empty());
+		ASSERT_EQ(presented.back().size(), 1u);
+		EXPECT_EQ(presented.back()[0].bordered, c.bordered);
+		window->Lock();
+		window->Quit();
+	}
 }
