@@ -355,3 +355,76 @@ void Sensor::SetW83697FanDivisor(uint32 fan, uint8 code)
 		printf(" 0x%x 0x%x\n", lowBits, highBits);
 	}
 }
+
+void Sensor::_DescribeChip(const ChipLayout& chip)
+{
+	mSensorType = chip.type;
+	mSensorName = chip.name;
+	mTemperatureCount = static_cast<uint32>(chip.temperatures.size());
+	for (uint32 i = 0; i < mTemperatureCount; i++)
+		mTemperaturePrecision[i] = chip.temperatures[i].precision;
+	mFanCount = chip.FanCount();
+	for (uint32 fan = 0; fan < mFanCount; fan++) {
+		mFanDivisorSettable[fan] = _IsChipFanDivisorSettable(chip, fan);
+		mFanDivisorMax[fan] = chip.maxDivisorCodes[fan];
+	}
+}
+
+// All temperatures, then all divisors, then all counts: the divisor reads
+// leave a Winbond chip in bank 0, where the fan counts are.
+void Sensor::_ReadChip(const ChipLayout& chip)
+{
+	for (uint32 i = 0; i < chip.temperatures.size(); i++) {
+		const ChipTemperature& temperature = chip.temperatures[i];
+		if (temperature.source == TemperatureSource::kWinbondBank)
+			mTemperature[i] = _ReadWinbondBankedTemperature(temperature.where);
+		else
+			mTemperature[i] = ISA_SensorPort_read(temperature.where);
+	}
+	for (uint32 fan = 0; fan < chip.FanCount(); fan++)
+		mFanDivisor[fan] = _ReadChipFanDivisor(chip, fan);
+	for (uint32 fan = 0; fan < chip.FanCount(); fan++) {
+		const uint8 countRegister = static_cast<uint8>(chip.firstFanCountRegister + fan);
+		mFanSpeed[fan] = ConvertRPM_LM78(ISA_SensorPort_read(countRegister), mFanDivisor[fan]);
+	}
+}
+
+void Sensor::_SetChipFanDivisor(const ChipLayout& chip, uint32 fan, uint8 code)
+{
+	if (fan >= chip.FanCount() || !_IsChipFanDivisorSettable(chip, fan))
+		return;
+
+	switch (chip.divisorLayout) {
+	case FanDivisorLayout::kRegisterFields:
+		_WriteField(chip.divisorFields[fan], code);
+		break;
+	case FanDivisorLayout::kW83781:
+		SetW83781FanDivisor(fan, code);
+		break;
+	case FanDivisorLayout::kW83697:
+		SetW83697FanDivisor(fan, code);
+		break;
+	}
+}
+
+bool Sensor::_IsChipFanDivisorSettable(const ChipLayout& chip, uint32 fan) const
+{
+	if (chip.divisorLayout == FanDivisorLayout::kRegisterFields)
+		return fan < chip.divisorFields.size();
+	return fan < chip.FanCount();
+}
+
+int32 Sensor::_ReadChipFanDivisor(const ChipLayout& chip, uint32 fan)
+{
+	switch (chip.divisorLayout) {
+	case FanDivisorLayout::kRegisterFields:
+		if (fan < chip.divisorFields.size())
+			return _ReadField(chip.divisorFields[fan]);
+		return chip.fixedDivisorCode;
+	case FanDivisorLayout::kW83781:
+		return GetW83781FanDivisor(fan);
+	case FanDivisorLayout::kW83697:
+		return GetW83697FanDivisor(fan);
+	}
+	return chip.fixedDivisorCode;
+}

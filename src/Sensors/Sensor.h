@@ -6,6 +6,7 @@
 
 #include <SupportDefs.h>
 
+#include "ChipLayout.h"
 #include "RegisterField.h"
 
 // The values are stored in the settings file and carried by menu messages.
@@ -81,6 +82,11 @@ protected:
 	// Whole degrees from 0x50 plus the half-degree bit of 0x51 in the given bank.
 	float _ReadWinbondBankedTemperature(uint8 bank);
 
+	// What every table-described driver does with its layout.
+	void _DescribeChip(const ChipLayout& chip);
+	void _ReadChip(const ChipLayout& chip);
+	void _SetChipFanDivisor(const ChipLayout& chip, uint32 fan, uint8 code);
+
 	bool mBusArbitration;
 	bool mPrintDebug;
 	uint32 mAccessDelay;
@@ -105,6 +111,8 @@ protected:
 
 private:
 	bool _WaitUntilReady();
+	bool _IsChipFanDivisorSettable(const ChipLayout& chip, uint32 fan) const;
+	int32 _ReadChipFanDivisor(const ChipLayout& chip, uint32 fan);
 };
 
 #endif // _SENSOR_H

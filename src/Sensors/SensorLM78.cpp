@@ -1,14 +1,9 @@
 #include "SensorLM78.h"
 
-#include <iterator>
-
 namespace {
 
-constexpr uint8 kTemperatureRegisters[] = {0x27};
-constexpr uint8 kFanCountRegister(uint32 fan)
-{
-	return static_cast<uint8>(0x28 + fan);
-}
+constexpr uint8 kTemperature0Register = 0x27;
+constexpr uint8 kFirstFanCountRegister = 0x28;
 // Fans 0 and 1 have a two-bit divisor field; fan 2 is locked at divisor 2.
 constexpr RegisterField kFanDivisorFields[] = {
     {0x47, 4, 0x3},
@@ -16,25 +11,28 @@ constexpr RegisterField kFanDivisorFields[] = {
 };
 constexpr int32 kFixedDivisorCode = 1;
 
-constexpr uint32 kTemperatureCount = std::size(kTemperatureRegisters);
-constexpr uint32 kFanCount = 3;
-constexpr uint32 kSettableFanCount = std::size(kFanDivisorFields);
-constexpr int32 kMaxDivisorCodes[kFanCount] = {3, 3, 1};
+constexpr ChipTemperature kTemperatures[] = {
+    {TemperatureSource::kRegister, kTemperature0Register, 0},
+};
+constexpr int32 kMaxDivisorCodes[] = {3, 3, 1};
+
+constexpr ChipLayout kLayout = {
+    .type = ST_LM78,
+    .name = "National Semiconductor LM78",
+    .temperatures = kTemperatures,
+    .firstFanCountRegister = kFirstFanCountRegister,
+    .maxDivisorCodes = kMaxDivisorCodes,
+    .divisorLayout = FanDivisorLayout::kRegisterFields,
+    .divisorFields = kFanDivisorFields,
+    .fixedDivisorCode = kFixedDivisorCode,
+};
+static_assert(kLayout.Fits(Sensor::kMaxReadings));
 
 } // namespace
 
 SensorLM78::SensorLM78()
 {
-	mSensorType = ST_LM78;
-	mSensorName = "National Semiconductor LM78";
-	mTemperatureCount = kTemperatureCount;
-	for (uint32 i = 0; i < kTemperatureCount; i++)
-		mTemperaturePrecision[i] = 0;
-	mFanCount = kFanCount;
-	for (uint32 fan = 0; fan < kFanCount; fan++) {
-		mFanDivisorSettable[fan] = fan < kSettableFanCount;
-		mFanDivisorMax[fan] = kMaxDivisorCodes[fan];
-	}
+	_DescribeChip(kLayout);
 	Update();
 }
 
@@ -44,19 +42,11 @@ SensorLM78::~SensorLM78()
 
 void SensorLM78::SetFanDivisor(uint32 fan, uint8 code)
 {
-	if (fan < kSettableFanCount)
-		_WriteField(kFanDivisorFields[fan], code);
+	_SetChipFanDivisor(kLayout, fan, code);
 }
 
 void SensorLM78::Update()
 {
-	for (uint32 i = 0; i < kTemperatureCount; i++)
-		mTemperature[i] = ISA_SensorPort_read(kTemperatureRegisters[i]);
-	for (uint32 fan = 0; fan < kFanCount; fan++)
-		mFanDivisor[fan] =
-		    fan < kSettableFanCount ? _ReadField(kFanDivisorFields[fan]) : kFixedDivisorCode;
-	for (uint32 fan = 0; fan < kFanCount; fan++)
-		mFanSpeed[fan] =
-		    ConvertRPM_LM78(ISA_SensorPort_read(kFanCountRegister(fan)), mFanDivisor[fan]);
+	_ReadChip(kLayout);
 	Sensor::Update();
 }

@@ -1,37 +1,38 @@
 #include "SensorLM87.h"
 
-#include <iterator>
-
 namespace {
 
-constexpr uint8 kTemperatureRegisters[] = {0x27, 0x26};
-constexpr uint8 kFanCountRegister(uint32 fan)
-{
-	return static_cast<uint8>(0x28 + fan);
-}
+constexpr uint8 kTemperature0Register = 0x27;
+constexpr uint8 kTemperature1Register = 0x26;
+constexpr uint8 kFirstFanCountRegister = 0x28;
 constexpr RegisterField kFanDivisorFields[] = {
     {0x47, 4, 0x3},
     {0x47, 6, 0x3},
 };
 
-constexpr uint32 kTemperatureCount = std::size(kTemperatureRegisters);
-constexpr uint32 kFanCount = std::size(kFanDivisorFields);
-constexpr int32 kMaxDivisorCode = 3;
+constexpr ChipTemperature kTemperatures[] = {
+    {TemperatureSource::kRegister, kTemperature0Register, 0},
+    {TemperatureSource::kRegister, kTemperature1Register, 0},
+};
+constexpr int32 kMaxDivisorCodes[] = {3, 3};
+
+constexpr ChipLayout kLayout = {
+    .type = ST_LM87,
+    .name = "National Semiconductor LM87",
+    .temperatures = kTemperatures,
+    .firstFanCountRegister = kFirstFanCountRegister,
+    .maxDivisorCodes = kMaxDivisorCodes,
+    .divisorLayout = FanDivisorLayout::kRegisterFields,
+    .divisorFields = kFanDivisorFields,
+    .fixedDivisorCode = 0,
+};
+static_assert(kLayout.Fits(Sensor::kMaxReadings));
 
 } // namespace
 
 SensorLM87::SensorLM87()
 {
-	mSensorType = ST_LM87;
-	mSensorName = "National Semiconductor LM87";
-	mTemperatureCount = kTemperatureCount;
-	for (uint32 i = 0; i < kTemperatureCount; i++)
-		mTemperaturePrecision[i] = 0;
-	mFanCount = kFanCount;
-	for (uint32 fan = 0; fan < kFanCount; fan++) {
-		mFanDivisorSettable[fan] = true;
-		mFanDivisorMax[fan] = kMaxDivisorCode;
-	}
+	_DescribeChip(kLayout);
 	Update();
 }
 
@@ -41,18 +42,11 @@ SensorLM87::~SensorLM87()
 
 void SensorLM87::SetFanDivisor(uint32 fan, uint8 code)
 {
-	if (fan < kFanCount)
-		_WriteField(kFanDivisorFields[fan], code);
+	_SetChipFanDivisor(kLayout, fan, code);
 }
 
 void SensorLM87::Update()
 {
-	for (uint32 i = 0; i < kTemperatureCount; i++)
-		mTemperature[i] = ISA_SensorPort_read(kTemperatureRegisters[i]);
-	for (uint32 fan = 0; fan < kFanCount; fan++)
-		mFanDivisor[fan] = _ReadField(kFanDivisorFields[fan]);
-	for (uint32 fan = 0; fan < kFanCount; fan++)
-		mFanSpeed[fan] =
-		    ConvertRPM_LM78(ISA_SensorPort_read(kFanCountRegister(fan)), mFanDivisor[fan]);
+	_ReadChip(kLayout);
 	Sensor::Update();
 }
