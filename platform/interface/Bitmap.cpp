@@ -99,6 +99,20 @@ BBitmap::BBitmap(BMessage* data) : BArchivable(data)
 		mInitStatus = B_BAD_VALUE;
 		return;
 	}
+
+	// The archived row size only describes the archived pixels. Without
+	// pixels of that size the bitmap takes its natural rows, so a damaged
+	// archive cannot ask for a huge buffer that nothing would fill.
+	const void* bits = nullptr;
+	ssize_t length = 0;
+	if (data->FindData("_data", B_RAW_TYPE, &bits, &length) != B_OK)
+		length = 0;
+	const int64 rows = PixelCount(bounds.top, bounds.bottom);
+	const int32 naturalRow = MinimumBytesPerRow(static_cast<color_space>(colorSpace),
+	                                            PixelCount(bounds.left, bounds.right));
+	if (bytesPerRow > naturalRow && int64(bytesPerRow) * rows != int64(length))
+		bytesPerRow = B_ANY_BYTES_PER_ROW;
+
 	_InitObject(bounds, static_cast<color_space>(colorSpace), static_cast<uint32>(flags),
 	            bytesPerRow);
 	if (mInitStatus != B_OK)
@@ -106,9 +120,7 @@ BBitmap::BBitmap(BMessage* data) : BArchivable(data)
 
 	// Pixel data of any other size does not belong to this shape: keep the
 	// cleared buffer rather than guess.
-	const void* bits = nullptr;
-	ssize_t length = 0;
-	if (data->FindData("_data", B_RAW_TYPE, &bits, &length) == B_OK && length == mBitsLength)
+	if (bits != nullptr && length == mBitsLength)
 		memcpy(mBits.get(), bits, static_cast<size_t>(length));
 }
 

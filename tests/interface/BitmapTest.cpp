@@ -201,9 +201,16 @@ TEST_F(BitmapArchiveTest, UnarchiveChecksEveryField)
 		     m.RemoveName("_data");
 		     m.AddData("_data", B_RAW_TYPE, "abc", 3);
 	     },
-	     B_OK, B_BITMAP_ACCEPTS_VIEWS, kRowBytes, false},
-	    {"no data", [](BMessage& m) { m.RemoveName("_data"); }, B_OK, B_BITMAP_ACCEPTS_VIEWS,
-	     kRowBytes, false},
+	     B_OK, B_BITMAP_ACCEPTS_VIEWS, 12, false},
+	    {"no data", [](BMessage& m) { m.RemoveName("_data"); }, B_OK, B_BITMAP_ACCEPTS_VIEWS, 12,
+	     false},
+	    // Padding nothing fills is not allocated: the natural rows serve.
+	    {"huge rows without their data",
+	     [](BMessage& m) {
+		     m.ReplaceInt32("_rowbytes", 218103816);
+		     m.RemoveName("_data");
+	     },
+	     B_OK, B_BITMAP_ACCEPTS_VIEWS, 12, false},
 	    {"legacy flags",
 	     [](BMessage& m) {
 		     m.RemoveName("_bmflags");
