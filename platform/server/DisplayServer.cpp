@@ -399,6 +399,13 @@ DisplayServer::Window* DisplayServer::_Find(int32 id) const
 std::vector<DisplayServer::Window*> DisplayServer::_Stacking() const
 {
 	std::vector<Window*> stacking;
+	_StackInto(stacking);
+	return stacking;
+}
+
+void DisplayServer::_StackInto(std::vector<Window*>& stacking) const
+{
+	stacking.clear();
 	for (const std::unique_ptr<Window>& window : mWindows) {
 		if (window->visible)
 			stacking.push_back(window.get());
@@ -408,7 +415,6 @@ std::vector<DisplayServer::Window*> DisplayServer::_Stacking() const
 			return a->layer < b->layer;
 		return a->raise < b->raise;
 	});
-	return stacking;
 }
 
 DisplayServer::Window* DisplayServer::_WindowAt(BPoint where) const
@@ -423,11 +429,12 @@ DisplayServer::Window* DisplayServer::_WindowAt(BPoint where) const
 
 void DisplayServer::_Present(BRect changed)
 {
-	std::vector<SceneWindow> scene;
-	for (const Window* window : _Stacking())
-		scene.push_back({window->id, window->frame, &window->content, window->layer,
-		                 window->bordered, window->avoidsFront});
-	mBackend->Present(scene, changed);
+	_StackInto(mPresentStacking);
+	mPresentScene.clear();
+	for (const Window* window : mPresentStacking)
+		mPresentScene.push_back({window->id, window->frame, &window->content, window->layer,
+		                         window->bordered, window->avoidsFront});
+	mBackend->Present(mPresentScene, changed);
 }
 
 BRect DisplayServer::_ScreenRectOf(const Window& window, BRect windowRect) const

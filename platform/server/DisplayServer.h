@@ -123,6 +123,7 @@ private:
 
 	Window* _Find(int32 id) const;
 	std::vector<Window*> _Stacking() const;
+	void _StackInto(std::vector<Window*>& stacking) const;
 	Window* _WindowAt(BPoint where) const;
 	void _Present(BRect changed);
 	BRect _ScreenRectOf(const Window& window, BRect windowRect) const;
@@ -139,6 +140,9 @@ private:
 	mutable std::mutex mLock;
 	std::unique_ptr<DisplayBackend> mBackend;
 	std::vector<std::unique_ptr<Window>> mWindows;
+	// Kept between frames so that presenting one allocates nothing.
+	std::vector<Window*> mPresentStacking;
+	std::vector<SceneWindow> mPresentScene;
 	int32 mNextId = 1;
 	uint64 mRaiseCount = 0;
 
