@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
@@ -37,6 +39,8 @@ constexpr Hint kHints[] = {
 };
 
 constexpr char kX11Driver[] = "x11";
+constexpr int kDisplayOpenAttempts = 10;
+constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
 
 std::atomic<bool> sSdlInUse = false;
@@ -119,10 +123,16 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 	if (const char* driver = PreferredDriver())
 		SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
 
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-		*error = SDL_GetError();
-		SDL_Quit();
-		return B_ERROR;
+	// An X server that has only just come up (a session starting, a busy
+	// machine) may turn the first connections away: try a few times.
+	int attempt = 0;
+	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		if (++attempt == kDisplayOpenAttempts) {
+			*error = SDL_GetError();
+			SDL_Quit();
+			return B_ERROR;
+		}
+		std::this_thread::sleep_for(kDisplayOpenRetryDelay);
 	}
 	// X11 shows a window's pixels through shared memory: no GL stack in the
 	// process, which would cost far more memory than the tray itself.
