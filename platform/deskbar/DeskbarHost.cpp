@@ -3,12 +3,14 @@
 #include <Archivable.h>
 #include <DeskbarServer.h>
 #include <FindDirectory.h>
+#include <ItemLoadJournal.h>
 #include <ItemModule.h>
 #include <Message.h>
 #include <Path.h>
 #include <RememberedItems.h>
 #include <Screen.h>
 #include <SocketDirectory.h>
+#include <StatusText.h>
 #include <TrayLayout.h>
 #include <TrayView.h>
 #include <TrayWindow.h>
@@ -52,17 +54,35 @@ std::string default_items_file()
 	return std::string(settings.Path()) + "/" + DeskbarHost::kItemsFileName;
 }
 
-std::string status_text(status_t status)
-{
-	char text[32];
-	std::snprintf(text, sizeof(text), "error 0x%08x", static_cast<unsigned>(status));
-	return text;
-}
-
 void report(const char* what, const std::string& path, const std::string& why)
 {
 	std::fprintf(stderr, "deskbar: %s %s: %s\n", what, path.c_str(), why.c_str());
 }
+
+// Beside the remembered items: the loads under way.
+constexpr char kJournalSuffix[] = ".loading";
+
+// Marks a load in the journal (if there is one) for as long as it lasts.
+class LoadMark
+{
+public:
+	LoadMark(ItemLoadJournal* journal, const std::string& path) : mJournal(journal), mPath(path)
+	{
+		if (mJournal != nullptr)
+			mJournal->Begin(mPath);
+	}
+	~LoadMark()
+	{
+		if (mJournal != nullptr)
+			mJournal->End(mPath);
+	}
+	LoadMark(const LoadMark&) = delete;
+	LoadMark& operator=(const LoadMark&) = delete;
+
+private:
+	ItemLoadJournal* mJournal;
+	const std::string& mPath;
+};
 
 } // namespace
 
@@ -80,6 +100,9 @@ struct DeskbarHost::State
 	bool registered = false;
 	std::unique_ptr<DeskbarServer> server;
 	std::unique_ptr<RememberedItems> remembered;
+	std::unique_ptr<ItemLoadJournal> journal;
+	// Remembered items left out of this run only: still remembered.
+	std::vector<RememberedItems::Entry> held;
 	std::atomic<int32> setLocationCalls{0};
 
 	// Guarded by the tray window's lock.
@@ -123,12 +146,20 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 		status = mState->remembered->Load(&entries);
 		if (status != B_OK)
 			report("cannot read the remembered items in", file, status_text(status));
+		if (!file.empty()) {
+			mState->journal = std::make_unique<ItemLoadJournal>(file + kJournalSuffix);
+			mState->journal->Read();
+		}
 	}
 	for (const RememberedItems::Entry& entry : entries) {
+		if (!_MayLoadAtStart(entry.path, &entry))
+			continue;
 		if (_RestoreItem(entry.path, entry.archive) != B_OK)
 			report("cannot restore the item of", entry.path, "left out of the tray");
 	}
 	for (const std::string& path : options.items) {
+		if (!_MayLoadAtStart(canonical_path(path.c_str()), nullptr))
+			continue;
 		status = AddItem(path.c_str());
 		if (status != B_OK && !HasItemOf(path))
 			report("cannot add the item of", path, status_text(status));
@@ -175,6 +206,8 @@ void DeskbarHost::Stop()
 	window->Quit();
 	mState->window = nullptr;
 	mState->remembered.reset();
+	mState->journal.reset();
+	mState->held.clear();
 }
 
 bool DeskbarHost::IsRunning() const
@@ -293,6 +326,7 @@ status_t DeskbarHost::AddItem(const char* executablePath, int32* id)
 	const status_t performed = mState->window->Perform([&] {
 		if (HasItemOf(path))
 			return;
+		const LoadMark mark(mState->journal.get(), path);
 		ItemModule module(path);
 		std::string error;
 		status = module.Load(&error);
@@ -354,6 +388,7 @@ status_t DeskbarHost::_RestoreItem(const std::string& path, const BMessage& arch
 	const status_t performed = mState->window->Perform([&] {
 		if (HasItemOf(path))
 			return;
+		const LoadMark mark(mState->journal.get(), path);
 		// The module registers the item's class for instantiation.
 		ItemModule module(path);
 		std::string error;
@@ -421,9 +456,41 @@ void DeskbarHost::_SaveItems()
 		if (item.view->Archive(&entry.archive, true) == B_OK)
 			entries.push_back(std::move(entry));
 	}
+	for (const RememberedItems::Entry& held : mState->held) {
+		if (!_HasItemAt(held.path))
+			entries.push_back(held);
+	}
 	const status_t status = mState->remembered->Save(entries);
 	if (status != B_OK)
 		report("cannot write", mState->remembered->FilePath(), status_text(status));
+}
+
+bool DeskbarHost::_MayLoadAtStart(const std::string& path, const RememberedItems::Entry* remembered)
+{
+	if (mState->journal == nullptr || path.empty())
+		return true;
+	switch (mState->journal->VerdictAtStart(path)) {
+	case ItemLoadJournal::Verdict::kLoad:
+		return true;
+	case ItemLoadJournal::Verdict::kSkip:
+		report("skipping the item of", path, "its loading did not finish last time");
+		if (remembered != nullptr)
+			mState->held.push_back(*remembered);
+		return false;
+	case ItemLoadJournal::Verdict::kForget:
+		report("forgetting the item of", path, "its loading did not finish twice");
+		return false;
+	}
+	return true;
+}
+
+bool DeskbarHost::_HasItemAt(const std::string& path) const
+{
+	for (const Item& item : mState->items) {
+		if (item.path == path)
+			return true;
+	}
+	return false;
 }
 
 DeskbarHost::Item* DeskbarHost::_FindItemByName(const char* name) const

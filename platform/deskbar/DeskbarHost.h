@@ -21,6 +21,7 @@
 #define _DESKBAR_HOST_H
 
 #include <DeskbarService.h>
+#include <RememberedItems.h>
 
 #include <memory>
 #include <string>
@@ -33,7 +34,6 @@ class BWindow;
 namespace BPrivate {
 
 class DeskbarServer;
-class RememberedItems;
 class TrayWindow;
 
 struct DeskbarHostOptions
@@ -66,7 +66,9 @@ public:
 
 	// Shows the tray, registers the host for BDeskbar in this process,
 	// restores the remembered items, adds the options' items and starts the
-	// socket. Items that fail to load are reported on stderr and skipped.
+	// socket. Items that fail to load are reported on stderr and skipped, as
+	// is, once, an item whose loading did not finish in the last run (it is
+	// forgotten when that happens twice).
 	// B_NOT_ALLOWED when already started or another host runs in the
 	// process; a socket that cannot be served is an error too.
 	[[nodiscard]] status_t Start(const DeskbarHostOptions& options);
@@ -111,6 +113,10 @@ private:
 	void _DestroyItem(Item& item);
 	void _Relayout();
 	void _SaveItems();
+	// False, saying why, for an item whose earlier loads did not finish; a
+	// remembered item skipped once stays remembered.
+	bool _MayLoadAtStart(const std::string& path, const RememberedItems::Entry* remembered);
+	bool _HasItemAt(const std::string& path) const;
 	Item* _FindItemByName(const char* name) const;
 
 	std::unique_ptr<State> mState;

@@ -12,6 +12,7 @@
 #include <DisplayServer.h>
 #include <PortBus.h>
 #include <ScriptRunner.h>
+#include <StatusText.h>
 
 #include <csignal>
 #include <cstdio>
@@ -42,6 +43,12 @@ int fail(const std::string& message)
 	return kExitFailure;
 }
 
+int fail_usage(const std::string& message, const char* programName)
+{
+	std::fprintf(stderr, "deskbar: %s\nTry '%s --help'.\n", message.c_str(), programName);
+	return kExitUsage;
+}
+
 // Runs the script, or waits for a signal to stop; the host is stopped
 // afterwards either way, so every item writes its settings.
 int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clock)
@@ -69,10 +76,8 @@ int main(int argc, char** argv)
 {
 	DeskbarOptions options;
 	std::string error;
-	if (parse_deskbar_options(argc, argv, &options, &error) != B_OK) {
-		std::fprintf(stderr, "deskbar: %s\nTry '%s --help'.\n", error.c_str(), argv[0]);
-		return kExitUsage;
-	}
+	if (parse_deskbar_options(argc, argv, &options, &error) != B_OK)
+		return fail_usage(error, argv[0]);
 	if (options.help) {
 		std::fputs(deskbar_usage(argv[0]).c_str(), stdout);
 		return 0;
@@ -88,9 +93,10 @@ int main(int argc, char** argv)
 		set_process_clock(clock.get());
 	}
 
+	// A board that cannot be had is the option's fault, as any other bad value.
 	std::shared_ptr<PortDevice> board = make_board_device(options.board, error);
 	if (board == nullptr)
-		return fail(error);
+		return fail_usage(error, argv[0]);
 	install_port_device(board);
 	if (!options.devRoot.empty())
 		set_device_root(options.devRoot.c_str());
@@ -116,11 +122,8 @@ int main(int argc, char** argv)
 	if (status == B_BUSY)
 		return fail("a Deskbar already runs");
 	if (status != B_OK) {
-		char text[96];
-		std::snprintf(text, sizeof(text),
-		              "cannot start the Deskbar (error 0x%08x; is $XDG_RUNTIME_DIR usable?)",
-		              static_cast<unsigned>(status));
-		return fail(text);
+		return fail("cannot start the Deskbar (" + status_text(status) +
+		            "; is $XDG_RUNTIME_DIR usable?)");
 	}
 
 	int result = 0;

@@ -104,6 +104,13 @@ constexpr Option kOptions[] = {
     {"--script", true, set_script},      {"--help", false, set_help},
 };
 
+// An option's value is never empty and never the next option: "--board
+// --script f" lacks the board rather than naming "--script" as one.
+bool is_option_value(const char* argument)
+{
+	return argument[0] != '\0' && std::strncmp(argument, "--", 2) != 0;
+}
+
 const Option* find_option(const char* name)
 {
 	for (const Option& option : kOptions) {
@@ -127,7 +134,7 @@ status_t parse_deskbar_options(int argc, const char* const* argv, DeskbarOptions
 		}
 		const char* value = nullptr;
 		if (option->takesValue) {
-			if (index + 1 >= argc || argv[index + 1][0] == '\0') {
+			if (index + 1 >= argc || !is_option_value(argv[index + 1])) {
 				*error = std::string(option->name) + " needs a value";
 				return B_BAD_VALUE;
 			}

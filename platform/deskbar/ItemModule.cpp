@@ -3,13 +3,14 @@
 #include <BEntry.h>
 #include <Entry.h>
 #include <File.h>
+#include <ModuleCheck.h>
 #include <Resources.h>
 #include <Roster.h>
 
 #include <cstring>
 
 #include <dlfcn.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace BPrivate {
 
@@ -28,10 +29,16 @@ ItemModule::ItemModule(const std::string& executablePath)
 
 status_t ItemModule::Load(std::string* error)
 {
-	if (access(mModulePath.c_str(), R_OK) != 0) {
-		*error = "no item module " + mModulePath;
-		return B_ENTRY_NOT_FOUND;
+	// The executable is read for its resources, the module mapped: anything
+	// but whole regular files would hang or crash the host there.
+	struct stat executable;
+	if (stat(mExecutablePath.c_str(), &executable) == 0 && !S_ISREG(executable.st_mode)) {
+		*error = mExecutablePath + " is not a regular file";
+		return B_ERROR;
 	}
+	const status_t checked = check_loadable_module(mModulePath, error);
+	if (checked != B_OK)
+		return checked;
 	void* module = dlopen(mModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (module == nullptr) {
 		const char* reason = dlerror();

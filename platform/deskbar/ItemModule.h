@@ -25,8 +25,9 @@ public:
 	// must never point into unmapped code.
 	explicit ItemModule(const std::string& executablePath);
 
-	// B_ENTRY_NOT_FOUND when the module is missing, B_ERROR when it cannot be
-	// loaded or has no entry point; error says which on stderr's behalf.
+	// B_ENTRY_NOT_FOUND when the module is missing, B_ERROR when it is no
+	// whole shared object, cannot be loaded or has no entry point; error says
+	// which on stderr's behalf.
 	[[nodiscard]] status_t Load(std::string* error);
 	// The view the entry point returns (null if it returns none).
 	BView* Instantiate() const;

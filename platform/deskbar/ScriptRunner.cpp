@@ -12,9 +12,12 @@
 #include <Window.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace BPrivate {
 
@@ -65,6 +68,13 @@ status_t ScriptRunner::Run(const std::string& text, std::string* error)
 
 status_t ScriptRunner::RunFile(const char* path, std::string* error)
 {
+	// A directory opens as a stream with nothing in it: refused, not run as
+	// an empty script.
+	struct stat info;
+	if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+		*error = std::string("the script ") + path + " is a directory";
+		return B_IS_A_DIRECTORY;
+	}
 	std::ifstream file(path);
 	if (!file) {
 		*error = std::string("cannot read the script ") + path;
@@ -124,6 +134,13 @@ status_t ScriptRunner::Execute(const ScriptCommand& command, std::string* error)
 
 status_t ScriptRunner::_Load(const ScriptCommand& command, std::string* error)
 {
+	// The tray refuses a second item of one executable; the script has what
+	// it asked for and goes on.
+	if (mHost.HasItemOf(command.argument)) {
+		std::fprintf(stderr, "deskbar: the item of %s is already in the tray\n",
+		             command.argument.c_str());
+		return B_OK;
+	}
 	const status_t status = mHost.AddItem(command.argument.c_str());
 	if (status != B_OK)
 		*error = "cannot load the item of " + command.argument;

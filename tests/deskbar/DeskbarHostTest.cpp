@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 using BPrivate::DeskbarHost;
 using BPrivate::DeskbarHostOptions;
 
@@ -91,6 +93,80 @@ TEST_F(DeskbarHostTest, AddItemRefusesWhatItCannotOrMustNotAdd)
 	EXPECT_EQ(Observe().liveViews, 1);
 	// The twin's view was made, refused and destroyed.
 	EXPECT_EQ(Observe(twin).liveViews, 0);
+}
+
+TEST_F(DeskbarHostTest, ModulesThatWouldHangOrCrashTheHostAreNeverOpened)
+{
+	StartForgetful();
+	const std::string module = std::string(DESKBAR_TEST_APP) + "-item.so";
+	const auto app_beside = [this](const std::string& name) {
+		const std::string path = Directory() + "/" + name;
+		std::filesystem::copy_file(DESKBAR_TEST_APP, path);
+		return path;
+	};
+	const auto app_with_cut_module = [&](const std::string& name, std::uintmax_t length) {
+		const std::string path = app_beside(name);
+		std::filesystem::copy_file(module, path + "-item.so");
+		std::filesystem::resize_file(path + "-item.so", length);
+		return path;
+	};
+
+	// The code's pages start at 8 KiB; the data the loader relocates lies beyond.
+	const std::string cutInItsCode = app_with_cut_module("cut-in-its-code", 8192);
+	const std::string headerOnly = app_with_cut_module("header-only", 100);
+	const std::string fifo = app_beside("fifo");
+	ASSERT_EQ(mkfifo((fifo + "-item.so").c_str(), 0600), 0);
+	const std::string folder = app_beside("folder");
+	std::filesystem::create_directory(folder + "-item.so");
+	const std::string fifoApp = Directory() + "/fifo-app";
+	ASSERT_EQ(mkfifo(fifoApp.c_str(), 0600), 0);
+	std::filesystem::copy_file(module, fifoApp + "-item.so");
+
+	for (const std::string& refused : {cutInItsCode, headerOnly, fifo, folder, fifoApp}) {
+		SCOPED_TRACE(refused);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(host.AddItem(refused.c_str()), B_ERROR);
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_NE(said.find("deskbar: cannot load the item of " + refused), std::string::npos)
+		    << said;
+	}
+	EXPECT_EQ(host.CountItems(), 0);
+	EXPECT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+}
+
+TEST_F(DeskbarHostTest, AnItemWhoseLoadingDidNotFinishIsSkippedOnceThenForgotten)
+{
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+	host.Stop();
+	const std::string app = std::filesystem::canonical(DESKBAR_TEST_APP).string();
+	const std::string journal = ItemsFile() + ".loading";
+	const auto start = [this](const char* what) {
+		SCOPED_TRACE(what);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(host.Start(Options()), B_OK);
+		return testing::internal::GetCapturedStderr();
+	};
+
+	// As a run that died inside the item's loading leaves it.
+	std::ofstream(journal) << "1 0 " << app << "\n";
+	EXPECT_EQ(start("after one unfinished load"),
+	          "deskbar: skipping the item of " + app + ": its loading did not finish last time\n");
+	EXPECT_EQ(host.CountItems(), 0);
+	host.Stop();
+	// Still remembered: the start after tries it again, and it loads.
+	EXPECT_EQ(start("after the skip"), "");
+	EXPECT_EQ(host.CountItems(), 1);
+	EXPECT_FALSE(std::filesystem::exists(journal));
+	host.Stop();
+
+	std::ofstream(journal) << "2 0 " << app << "\n";
+	EXPECT_EQ(start("after a second unfinished load"),
+	          "deskbar: forgetting the item of " + app + ": its loading did not finish twice\n");
+	EXPECT_EQ(host.CountItems(), 0);
+	host.Stop();
+	EXPECT_EQ(start("once forgotten"), "");
+	EXPECT_EQ(host.CountItems(), 0);
 }
 
 TEST_F(DeskbarHostTest, RemoveItemDestroysTheView)

@@ -89,6 +89,8 @@ TEST(DeskbarOptions, BadArgumentsAreNamed)
 	    {{"--location", "Top"}, "Top"},
 	    {{"--script", "a", "--script", "b"}, "--script"},
 	    {{"--headless=yes"}, "--headless=yes"},
+	    {{"--board", "--script", "f"}, "--board needs a value"},
+	    {{"--item", "--headless"}, "--item needs a value"},
 	};
 	for (const auto& bad : kCases) {
 		SCOPED_TRACE(bad.named);

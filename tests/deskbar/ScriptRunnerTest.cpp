@@ -104,6 +104,25 @@ TEST_F(ScriptRunnerTest, TheFirstBadLineStopsTheScriptAndIsNamed)
 	}
 }
 
+TEST_F(ScriptRunnerTest, LoadingAnItemAlreadyInTheTrayIsReportedAndTheScriptGoesOn)
+{
+	const std::string load = std::string("load ") + DESKBAR_TEST_APP + "\n";
+	const bigtime_t start = clock().Now();
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Run(load + load + "tick\n"), B_OK) << mError;
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("deskbar: the item of ") +
+	                                                      DESKBAR_TEST_APP +
+	                                                      " is already in the tray\n");
+	EXPECT_EQ(host.CountItems(), 1);
+	EXPECT_EQ(clock().Now() - start, 1500000);
+}
+
+TEST_F(ScriptRunnerTest, AScriptThatIsADirectoryIsRefused)
+{
+	EXPECT_EQ(mRunner.RunFile(Directory().c_str(), &mError), B_IS_A_DIRECTORY);
+	EXPECT_EQ(mError, "the script " + Directory() + " is a directory");
+}
+
 TEST_F(ScriptRunnerTest, QuitEndsTheScriptThere)
 {
 	const bigtime_t start = clock().Now();

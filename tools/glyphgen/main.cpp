@@ -4,12 +4,12 @@
 //   calidra_glyphgen DESCRIPTION OUTPUT
 #include "GlyphBitmap.h"
 #include "GlyphDescription.h"
-#include "StatusText.h"
 
 #include <Bitmap.h>
 #include <File.h>
 #include <Message.h>
 #include <ResourceWriter.h>
+#include <StatusText.h>
 
 #include <cstdio>
 #include <cstring>

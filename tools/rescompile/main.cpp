@@ -7,11 +7,11 @@
 // resource files or executables whose resources are copied. The target's
 // earlier resources are replaced by exactly these.
 #include "ResourceDescription.h"
-#include "StatusText.h"
 
 #include <File.h>
 #include <ResourceWriter.h>
 #include <Resources.h>
+#include <StatusText.h>
 
 #include <cstdio>
 #include <cstring>
