@@ -151,6 +151,22 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 			mState->journal->Read();
 		}
 	}
+	// The socket before any item: a host that finds another serving it ends
+	// here, having loaded and remembered nothing.
+	if (options.serveSocket) {
+		std::string socketPath;
+		status = find_socket_path(&socketPath, true);
+		if (status == B_OK) {
+			mState->server = std::make_unique<DeskbarServer>(*this);
+			status = mState->server->Start(socketPath);
+		}
+		if (status != B_OK) {
+			// The list belongs to the host that serves: left as it is.
+			mState->remembered.reset();
+			Stop();
+			return status;
+		}
+	}
 	for (const RememberedItems::Entry& entry : entries) {
 		if (!_MayLoadAtStart(entry.path, &entry))
 			continue;
@@ -163,19 +179,6 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 		status = AddItem(path.c_str());
 		if (status != B_OK && !HasItemOf(path))
 			report("cannot add the item of", path, status_text(status));
-	}
-
-	if (options.serveSocket) {
-		std::string socketPath;
-		status = find_socket_path(&socketPath, true);
-		if (status == B_OK) {
-			mState->server = std::make_unique<DeskbarServer>(*this);
-			status = mState->server->Start(socketPath);
-		}
-		if (status != B_OK) {
-			Stop();
-			return status;
-		}
 	}
 	return B_OK;
 }

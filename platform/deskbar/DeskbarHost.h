@@ -65,8 +65,8 @@ public:
 	DeskbarHost& operator=(const DeskbarHost&) = delete;
 
 	// Shows the tray, registers the host for BDeskbar in this process,
-	// restores the remembered items, adds the options' items and starts the
-	// socket. Items that fail to load are reported on stderr and skipped, as
+	// starts the socket, restores the remembered items and adds the options'
+	// items. Items that fail to load are reported on stderr and skipped, as
 	// is, once, an item whose loading did not finish in the last run (it is
 	// forgotten when that happens twice).
 	// B_NOT_ALLOWED when already started or another host runs in the

@@ -4,9 +4,13 @@
 #include <DataIO.h>
 #include <Message.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <iterator>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,9 +34,41 @@ status_t write_all(int socket, const uint8* data, size_t size)
 	return B_OK;
 }
 
-status_t read_all(int socket, uint8* data, size_t size)
+// Milliseconds for poll until deadline; -1 (for ever) for the farthest one.
+int poll_timeout(Deadline deadline)
+{
+	if (deadline == Deadline::max())
+		return -1;
+	const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+	return static_cast<int>(std::clamp<int64>(left.count(), 0, INT_MAX));
+}
+
+// Waits for the socket to be readable; B_TIMED_OUT past the deadline,
+// B_CANCELED once wake is readable.
+status_t wait_readable(int socket, Deadline deadline, int wake)
+{
+	pollfd watched[] = {{socket, POLLIN, 0}, {wake, POLLIN, 0}};
+	while (true) {
+		const int ready = poll(watched, std::size(watched), poll_timeout(deadline));
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready < 0)
+			return B_IO_ERROR;
+		if (watched[1].revents != 0)
+			return B_CANCELED;
+		if (watched[0].revents != 0)
+			return B_OK;
+		if (Clock::now() >= deadline)
+			return B_TIMED_OUT;
+	}
+}
+
+status_t read_all(int socket, uint8* data, size_t size, Deadline deadline, int wake)
 {
 	while (size > 0) {
+		const status_t status = wait_readable(socket, deadline, wake);
+		if (status != B_OK)
+			return status;
 		const ssize_t got = recv(socket, data, size, 0);
 		if (got < 0 && errno == EINTR)
 			continue;
@@ -64,8 +100,13 @@ status_t write_message(int socket, const BMessage& message)
 
 status_t read_message(int socket, BMessage* message)
 {
+	return read_message(socket, message, Deadline::max(), -1);
+}
+
+status_t read_message(int socket, BMessage* message, Deadline deadline, int wake)
+{
 	uint8 lengthBytes[kLengthSize];
-	status_t status = read_all(socket, lengthBytes, kLengthSize);
+	status_t status = read_all(socket, lengthBytes, kLengthSize, deadline, wake);
 	if (status != B_OK)
 		return status;
 
@@ -76,7 +117,7 @@ status_t read_message(int socket, BMessage* message)
 		return B_BAD_DATA;
 
 	std::vector<uint8> body(length);
-	status = read_all(socket, body.data(), body.size());
+	status = read_all(socket, body.data(), body.size(), deadline, wake);
 	if (status != B_OK)
 		return status;
 

@@ -6,6 +6,8 @@
 
 #include <SupportDefs.h>
 
+#include <chrono>
+
 #include <sys/types.h>
 
 class BMessage;
@@ -49,6 +51,15 @@ constexpr uint32 kMaxMessageSize = 1 << 20;
 // not a message.
 [[nodiscard]] status_t write_message(int socket, const BMessage& message);
 [[nodiscard]] status_t read_message(int socket, BMessage* message);
+
+// Real time: the other end is another process.
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+// As read_message, but the whole message must have come by the deadline:
+// B_TIMED_OUT otherwise, however the bytes trickle in. B_CANCELED as soon as
+// wake (a descriptor, or -1 for none) becomes readable.
+[[nodiscard]] status_t read_message(int socket, BMessage* message, Deadline deadline, int wake);
 
 // B_OK when the process at the other end of the connected Unix socket runs
 // as uid; B_NOT_ALLOWED when it runs as anyone else, B_ERROR when the kernel

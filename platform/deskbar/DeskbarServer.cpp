@@ -9,12 +9,14 @@
 #include <Message.h>
 #include <Path.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,10 +29,8 @@ using namespace deskbar_protocol;
 namespace {
 
 constexpr int kListenBacklog = 8;
-// A peer that stops sending in the middle of a request holds the host up for
-// no longer than this (real time: it is another process).
-constexpr time_t kReceiveTimeoutSeconds = 5;
 constexpr mode_t kSocketMode = 0600;
+constexpr mode_t kLockMode = 0600;
 
 bool fill_address(const std::string& path, sockaddr_un* address)
 {
@@ -145,7 +145,14 @@ constexpr RequestHandler kRequestHandlers[] = {
 
 } // namespace
 
-DeskbarServer::DeskbarServer(DeskbarService& service) : mService(service)
+struct DeskbarServer::Connection
+{
+	std::thread thread;
+	std::atomic<bool> finished{false};
+};
+
+DeskbarServer::DeskbarServer(DeskbarService& service, bigtime_t requestTimeout)
+    : mService(service), mRequestTimeout(requestTimeout)
 {
 }
 
@@ -159,6 +166,32 @@ status_t DeskbarServer::Start(const std::string& socketPath)
 	if (mThread.joinable())
 		return B_NOT_ALLOWED;
 
+	// Whoever holds the lock owns the socket: two hosts starting at once
+	// cannot both find it stale and bind it one after the other.
+	const std::string lockPath = socketPath + kLockSuffix;
+	mLockFile =
+	    open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockMode);
+	if (mLockFile < 0)
+		return B_ERROR;
+	struct stat lockInfo;
+	status_t status = fstat(mLockFile, &lockInfo) == 0 && S_ISREG(lockInfo.st_mode)
+	                      ? B_OK
+	                      : static_cast<status_t>(B_NOT_ALLOWED);
+	if (status == B_OK && flock(mLockFile, LOCK_EX | LOCK_NB) != 0)
+		status = errno == EWOULDBLOCK ? static_cast<status_t>(B_BUSY) : B_ERROR;
+	if (status == B_OK)
+		status = _Bind(socketPath);
+	if (status != B_OK) {
+		close(mLockFile);
+		mLockFile = -1;
+		return status;
+	}
+	mThread = std::thread([this] { _AcceptLoop(); });
+	return B_OK;
+}
+
+status_t DeskbarServer::_Bind(const std::string& socketPath)
+{
 	sockaddr_un address;
 	if (!fill_address(socketPath, &address))
 		return B_NAME_TOO_LONG;
@@ -170,16 +203,18 @@ status_t DeskbarServer::Start(const std::string& socketPath)
 	mListenSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (mListenSocket < 0)
 		return B_ERROR;
+	struct stat bound;
 	if (bind(mListenSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-	    chmod(socketPath.c_str(), kSocketMode) != 0 || listen(mListenSocket, kListenBacklog) != 0 ||
-	    pipe2(mWakePipe, O_CLOEXEC) != 0) {
+	    chmod(socketPath.c_str(), kSocketMode) != 0 || lstat(socketPath.c_str(), &bound) != 0 ||
+	    listen(mListenSocket, kListenBacklog) != 0 || pipe2(mWakePipe, O_CLOEXEC) != 0) {
 		close(mListenSocket);
 		mListenSocket = -1;
 		unlink(socketPath.c_str());
 		return B_ERROR;
 	}
 	mSocketPath = socketPath;
-	mThread = std::thread([this] { _AcceptLoop(); });
+	mSocketDevice = bound.st_dev;
+	mSocketInode = bound.st_ino;
 	return B_OK;
 }
 
@@ -191,13 +226,21 @@ void DeskbarServer::Stop()
 	while (write(mWakePipe[1], &wake, 1) < 0 && errno == EINTR) {
 	}
 	mThread.join();
+	_JoinConnections(false);
 	close(mListenSocket);
 	close(mWakePipe[0]);
 	close(mWakePipe[1]);
 	mListenSocket = -1;
 	mWakePipe[0] = mWakePipe[1] = -1;
-	unlink(mSocketPath.c_str());
+	// Only while the lock is held is the file at the path surely ours to
+	// judge; one that is not the socket bound here belongs to someone else.
+	struct stat current;
+	if (lstat(mSocketPath.c_str(), &current) == 0 && current.st_dev == mSocketDevice &&
+	    current.st_ino == mSocketInode)
+		unlink(mSocketPath.c_str());
 	mSocketPath.clear();
+	close(mLockFile);
+	mLockFile = -1;
 }
 
 void DeskbarServer::_AcceptLoop()
@@ -217,22 +260,58 @@ void DeskbarServer::_AcceptLoop()
 		const int connection = accept4(mListenSocket, nullptr, nullptr, SOCK_CLOEXEC);
 		if (connection < 0)
 			continue;
-		const timeval timeout = {kReceiveTimeoutSeconds, 0};
-		setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-		setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+		_JoinConnections(true);
 		// Only the user's own processes may add items, whose code then runs here.
-		if (check_peer_uid(connection, getuid()) == B_OK)
-			ServeConnection(connection);
+		if (check_peer_uid(connection, getuid()) != B_OK)
+			close(connection);
+		else
+			_Serve(connection);
+	}
+}
+
+void DeskbarServer::_Serve(int connection)
+{
+	std::lock_guard guard(mConnectionsLock);
+	if (mConnections.size() >= static_cast<size_t>(kMaxConnections)) {
 		close(connection);
+		return;
+	}
+	// A reply the peer does not read holds its thread no longer than a request.
+	const timeval timeout = {static_cast<time_t>(mRequestTimeout / 1000000),
+	                         static_cast<suseconds_t>(mRequestTimeout % 1000000)};
+	setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+	auto served = std::make_unique<Connection>();
+	Connection* record = served.get();
+	served->thread = std::thread([this, connection, record] {
+		ServeConnection(connection);
+		close(connection);
+		record->finished = true;
+	});
+	mConnections.push_back(std::move(served));
+}
+
+void DeskbarServer::_JoinConnections(bool finishedOnly)
+{
+	std::lock_guard guard(mConnectionsLock);
+	for (auto connection = mConnections.begin(); connection != mConnections.end();) {
+		if (finishedOnly && !(*connection)->finished) {
+			++connection;
+			continue;
+		}
+		(*connection)->thread.join();
+		connection = mConnections.erase(connection);
 	}
 }
 
 void DeskbarServer::ServeConnection(int socket)
 {
 	while (true) {
+		// The bound is on the request as a whole: a byte now and then does
+		// not keep a connection alive.
+		const Deadline deadline = Clock::now() + std::chrono::microseconds(mRequestTimeout);
 		BMessage request;
-		const status_t status = read_message(socket, &request);
-		if (status == B_IO_ERROR)
+		const status_t status = read_message(socket, &request, deadline, mWakePipe[0]);
+		if (status == B_IO_ERROR || status == B_TIMED_OUT || status == B_CANCELED)
 			return;
 		if (status != B_OK) {
 			// The stream cannot be trusted past a bad request: answer it and

@@ -8,9 +8,18 @@
 #include <Message.h>
 #include <SocketDirectory.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 using namespace BPrivate;
 using namespace BPrivate::deskbar_protocol;
@@ -185,4 +194,170 @@ TEST_F(DeskbarTestFixture, TheHostAnswersOnItsSocketUntilItStops)
 	host.Stop();
 	EXPECT_FALSE(DeskbarClient::HostAnswers());
 	EXPECT_EQ(DeskbarClient::Request(BMessage(kGetLocation), &reply, false), B_ERROR);
+}
+
+namespace {
+
+// A connection to the socket at path, or -1.
+int connect_to(const std::string& path)
+{
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+		close(connection);
+		return -1;
+	}
+	return connection;
+}
+
+// Whether the server ended the connection within a generous bound; a test
+// that fails waits no longer than that.
+bool closed_by_server(int connection)
+{
+	constexpr int kPatienceMs = 10000;
+	pollfd watched = {connection, POLLIN, 0};
+	char byte = 0;
+	return poll(&watched, 1, kPatienceMs) == 1 && recv(connection, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// A request's frame: its length, then the flattened message.
+std::vector<char> frame_of(const BMessage& request)
+{
+	std::vector<char> frame(4 + static_cast<size_t>(request.FlattenedSize()));
+	frame[0] = static_cast<char>(frame.size() - 4);
+	EXPECT_EQ(request.Flatten(frame.data() + 4, frame.size() - 4), B_OK);
+	return frame;
+}
+
+class DeskbarSocketTest : public DeskbarTestFixture
+{
+protected:
+	void SetUp() override
+	{
+		DeskbarTestFixture::SetUp();
+		BPrivate::DeskbarHostOptions options = Options();
+		options.rememberItems = false;
+		ASSERT_EQ(host.Start(options), B_OK);
+		ASSERT_EQ(find_socket_path(&mPath, true), B_OK);
+	}
+
+	std::string mPath;
+};
+
+} // namespace
+
+TEST_F(DeskbarSocketTest, WhoeverHoldsTheLockServesTheSocket)
+{
+	// A stale socket nobody answers on, and a lock another host holds.
+	const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, mPath.c_str(), mPath.size() + 1);
+	ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+	close(stale);
+	const int lock = open((mPath + DeskbarServer::kLockSuffix).c_str(), O_RDWR | O_CREAT, 0600);
+	ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+	DeskbarServer server(host);
+	EXPECT_EQ(server.Start(mPath), B_BUSY);
+	struct stat info;
+	EXPECT_EQ(lstat(mPath.c_str(), &info), 0) << "the other host's socket was removed";
+
+	close(lock);
+	EXPECT_EQ(server.Start(mPath), B_OK);
+}
+
+TEST_F(DeskbarSocketTest, AServerRemovesOnlyTheSocketItBound)
+{
+	DeskbarServer server(host);
+	ASSERT_EQ(server.Start(mPath), B_OK);
+	// Someone put another socket in its place.
+	ASSERT_EQ(unlink(mPath.c_str()), 0);
+	const int other = socket(AF_UNIX, SOCK_STREAM, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, mPath.c_str(), mPath.size() + 1);
+	ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+	server.Stop();
+	struct stat info;
+	EXPECT_EQ(lstat(mPath.c_str(), &info), 0);
+	close(other);
+}
+
+TEST_F(DeskbarSocketTest, ASlowClientNeverHoldsUpAnother)
+{
+	DeskbarServer server(host);
+	ASSERT_EQ(server.Start(mPath), B_OK);
+
+	// A byte now and then, of a request that never ends.
+	const int slow = connect_to(mPath);
+	ASSERT_GE(slow, 0);
+	std::atomic<bool> answered = false;
+	std::atomic<bool> gaveUp = false;
+	std::thread trickle([&] {
+		constexpr int kMaxBytes = 500;
+		const char header[4] = {0, 0, 1, 0};
+		for (int sent = 0; !answered && sent < kMaxBytes; sent++) {
+			if (send(slow, &header[std::min(sent, 3)], 1, MSG_NOSIGNAL) != 1)
+				return;
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		gaveUp = !answered;
+	});
+
+	const int other = connect_to(mPath);
+	ASSERT_GE(other, 0);
+	ASSERT_EQ(write_message(other, BMessage(kGetLocation)), B_OK);
+	BMessage reply;
+	EXPECT_EQ(read_message(other, &reply), B_OK);
+	answered = true;
+	trickle.join();
+	EXPECT_FALSE(gaveUp) << "the reply waited for the slow client to give up";
+	EXPECT_EQ(int32_of(reply, kLocationField, -1), B_DESKBAR_RIGHT_TOP);
+	close(other);
+	close(slow);
+}
+
+TEST_F(DeskbarSocketTest, ARequestMustComeWholeWithinTheBound)
+{
+	constexpr bigtime_t kBound = 200000;
+	DeskbarServer server(host, kBound);
+	ASSERT_EQ(server.Start(mPath), B_OK);
+
+	// The whole request, a byte every 50 ms: far longer than the bound,
+	// though no single wait is.
+	const int slow = connect_to(mPath);
+	ASSERT_GE(slow, 0);
+	const std::vector<char> frame = frame_of(BMessage(kGetLocation));
+	size_t sent = 0;
+	while (sent < frame.size() && send(slow, &frame[sent], 1, MSG_NOSIGNAL) == 1) {
+		sent++;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_LT(sent, frame.size()) << "the server waited for the whole slow request";
+	EXPECT_TRUE(closed_by_server(slow));
+	close(slow);
+}
+
+TEST_F(DeskbarSocketTest, ConnectionsPastTheCapAreClosedAtOnce)
+{
+	constexpr bigtime_t kLongBound = 60000000;
+	DeskbarServer server(host, kLongBound);
+	ASSERT_EQ(server.Start(mPath), B_OK);
+
+	std::vector<int> idle;
+	for (int32 index = 0; index < DeskbarServer::kMaxConnections; index++)
+		idle.push_back(connect_to(mPath));
+	const int extra = connect_to(mPath);
+	ASSERT_GE(extra, 0);
+	EXPECT_TRUE(closed_by_server(extra));
+	for (const int connection : idle) {
+		pollfd watched = {connection, POLLIN, 0};
+		EXPECT_EQ(poll(&watched, 1, 0), 0) << "a connection within the cap was closed";
+		close(connection);
+	}
+	close(extra);
 }
