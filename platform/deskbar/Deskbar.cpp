@@ -7,6 +7,10 @@
 #include <Message.h>
 #include <Path.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 using namespace BPrivate;
 using namespace BPrivate::deskbar_protocol;
 
@@ -16,14 +20,23 @@ constexpr deskbar_location kUnreachableLocation = B_DESKBAR_RIGHT_TOP;
 constexpr bool kUnreachableExpanded = true;
 
 // The reply's status, or why there is none.
-status_t ask_host(const BMessage& request, BMessage* reply, bool startHost = false)
+status_t ask_host(const BMessage& request, BMessage* reply)
 {
-	status_t status = DeskbarClient::Request(request, reply, startHost);
+	status_t status = DeskbarClient::Request(request, reply, false);
 	if (status != B_OK)
 		return status;
 	if (reply->FindInt32(kErrorField, &status) != B_OK)
 		return B_BAD_REPLY;
 	return status;
+}
+
+// An application that cannot reach a Deskbar, nor start one, has nowhere to
+// show its item: it says so and ends, rather than quit as if it had.
+[[noreturn]] void quit_unreachable(status_t status)
+{
+	std::fprintf(stderr, "%s: cannot reach or start the Deskbar: %s\n",
+	             program_invocation_short_name, DeskbarClient::Unreachable(status).c_str());
+	std::exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -126,7 +139,11 @@ status_t BDeskbar::AddItem(entry_ref* addon, int32* id)
 		if (path.InitCheck() == B_OK)
 			request.AddString(kPathField, path.Path());
 		BMessage reply;
-		status = ask_host(request, &reply, true);
+		status = DeskbarClient::Request(request, &reply, true);
+		if (status != B_OK)
+			quit_unreachable(status);
+		if (reply.FindInt32(kErrorField, &status) != B_OK)
+			status = B_BAD_REPLY;
 		if (status == B_OK && reply.FindInt32(kIdField, &newId) != B_OK)
 			status = B_BAD_REPLY;
 	}

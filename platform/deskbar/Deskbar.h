@@ -44,6 +44,9 @@ public:
 	// already loaded, has no such function, returns no view, returns a view
 	// taller than the tray allows, or one named like an item already there.
 	// With a null id the status is the result; with one, the item's id.
+	// From another process, when no host answers and none can be started,
+	// the application has nowhere to show its item: the call says why in one
+	// line on stderr and ends the process with status 1.
 	status_t AddItem(entry_ref* addon, int32* id = nullptr);
 	// Removes and destroys the last added item whose view has that name.
 	// When asked from an item's own window thread, that happens once the

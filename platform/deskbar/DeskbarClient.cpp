@@ -5,6 +5,7 @@
 #include <DeskbarProtocol.h>
 #include <Message.h>
 #include <SocketDirectory.h>
+#include <StatusText.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,8 @@ using namespace deskbar_protocol;
 namespace {
 
 constexpr char kHostName[] = "deskbar";
+// Where the build puts the host.
+constexpr char kBuildHost[] = DESKBAR_BUILD_HOST;
 // Loading an item runs its constructor in the host; give it time, but never
 // hang the application on a host that stopped answering.
 constexpr time_t kReplyTimeoutSeconds = 30;
@@ -50,7 +54,9 @@ private:
 
 bool is_executable_file(const std::string& path)
 {
-	return !path.empty() && access(path.c_str(), X_OK) == 0;
+	struct stat info;
+	return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+	       access(path.c_str(), X_OK) == 0;
 }
 
 std::string own_directory()
@@ -90,6 +96,17 @@ status_t DeskbarClient::Request(const BMessage& request, BMessage* reply, bool s
 	if (status != B_OK)
 		return status;
 	return reply->what == B_REPLY ? B_OK : static_cast<status_t>(B_BAD_REPLY);
+}
+
+std::string DeskbarClient::Unreachable(status_t status)
+{
+	if (status == B_LAUNCH_FAILED_APP_NOT_FOUND) {
+		return std::string("no ") + kHostName + " executable beside this one, at " + kBuildHost +
+		       " or on PATH";
+	}
+	if (status == B_NOT_ALLOWED || status == B_NAME_TOO_LONG)
+		return "its socket directory is not usable: " + status_text(status);
+	return status_text(status);
 }
 
 bool DeskbarClient::HostAnswers()
@@ -161,9 +178,13 @@ status_t DeskbarClient::_StartHost()
 
 std::string DeskbarClient::_FindHostExecutable()
 {
+	// The host of the application's own installation, then of its build
+	// (an application in the build tree is not beside it), then any.
 	const std::string directory = own_directory();
 	if (!directory.empty() && is_executable_file(directory + "/" + kHostName))
 		return directory + "/" + kHostName;
+	if (is_executable_file(kBuildHost))
+		return kBuildHost;
 
 	const char* searchPath = std::getenv("PATH");
 	if (searchPath == nullptr)

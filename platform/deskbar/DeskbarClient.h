@@ -1,7 +1,7 @@
 // An application's connection to the Deskbar host in another process. When
 // no host answers, the client starts one (the "deskbar" executable beside
-// the calling executable, else on PATH) and keeps trying to reach it for a
-// bounded time.
+// the calling executable, else the one of the build, else on PATH) and keeps
+// trying to reach it for a bounded time.
 #ifndef _DESKBAR_CLIENT_H
 #define _DESKBAR_CLIENT_H
 
@@ -26,6 +26,8 @@ public:
 	[[nodiscard]] static status_t Request(const BMessage& request, BMessage* reply, bool startHost);
 	// True when a host answers on the socket.
 	static bool HostAnswers();
+	// Why no host could be reached, from the status Request gave.
+	static std::string Unreachable(status_t status);
 
 private:
 	static int _Connect(const std::string& path);

@@ -2,18 +2,22 @@
 // session runs it, or for one script on a virtual clock.
 #include <AppDefs.h>
 #include <Application.h>
+#include <BEntry.h>
 #include <BoardSpec.h>
 #include <Clock.h>
+#include <Deskbar.h>
 #include <DeskbarClient.h>
 #include <DeskbarHost.h>
 #include <DeskbarOptions.h>
 #include <DeviceRoot.h>
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
+#include <Entry.h>
 #include <PortBus.h>
 #include <ScriptRunner.h>
 #include <StatusText.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -49,20 +53,51 @@ int fail_usage(const std::string& message, const char* programName)
 	return kExitUsage;
 }
 
+// Another host serves the user: the items asked for here go to it.
+int hand_items_over(const std::vector<std::string>& items)
+{
+	if (items.empty())
+		return fail("a Deskbar already runs");
+	// It took the socket's lock before binding: give it time to listen.
+	for (int32 attempt = 0; !DeskbarClient::HostAnswers(); attempt++) {
+		if (attempt == DeskbarClient::kConnectAttempts)
+			return fail("a Deskbar already runs but does not answer");
+		std::this_thread::sleep_for(
+		    std::chrono::milliseconds(DeskbarClient::kConnectRetryMilliseconds));
+	}
+	// It says itself what it cannot add, as it does for any application.
+	for (const std::string& item : items) {
+		entry_ref ref;
+		if (get_ref_for_path(item.c_str(), &ref) == B_OK)
+			(void)BDeskbar().AddItem(&ref);
+	}
+	std::fprintf(stderr, "deskbar: a Deskbar already runs; the items were handed to it\n");
+	return 0;
+}
+
 // Runs the script, or waits for a signal to stop; the host is stopped
 // afterwards either way, so every item writes its settings.
 int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clock)
 {
+	const sigset_t signals = stop_signals();
 	int result = 0;
 	if (clock != nullptr) {
 		ScriptRunner runner(host, *clock);
+		// A signal stops the script between two of its steps.
+		std::thread watcher([&] {
+			int signal = 0;
+			sigwait(&signals, &signal);
+			runner.Interrupt();
+		});
 		std::string error;
 		if (runner.RunFile(options.script.c_str(), &error) != B_OK) {
 			std::fprintf(stderr, "deskbar: %s: %s\n", options.script.c_str(), error.c_str());
 			result = kExitFailure;
 		}
+		// The script is over: a signal of its own ends the watcher's wait.
+		pthread_kill(watcher.native_handle(), SIGTERM);
+		watcher.join();
 	} else {
-		const sigset_t signals = stop_signals();
 		int signal = 0;
 		sigwait(&signals, &signal);
 	}
@@ -118,9 +153,14 @@ int main(int argc, char** argv)
 
 	BApplication application(kDeskbarSignature);
 	DeskbarHost host;
-	const status_t status = host.Start(hostOptions);
+	status_t status = host.Start(hostOptions);
+	if (status == B_BUSY && clock != nullptr) {
+		// Another host won the socket since: the script keeps to itself.
+		hostOptions.serveSocket = false;
+		status = host.Start(hostOptions);
+	}
 	if (status == B_BUSY)
-		return fail("a Deskbar already runs");
+		return hand_items_over(options.items);
 	if (status != B_OK) {
 		return fail("cannot start the Deskbar (" + status_text(status) +
 		            "; is $XDG_RUNTIME_DIR usable?)");

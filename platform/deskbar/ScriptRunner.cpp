@@ -54,8 +54,10 @@ status_t ScriptRunner::Run(const std::string& text, std::string* error)
 	std::string line;
 	for (int32 number = 1; !mQuitRequested && std::getline(lines, line); number++) {
 		ScriptCommand command;
-		std::string why;
-		status_t status = parse_script_line(line, &command, &why);
+		std::string why = "interrupted";
+		status_t status = mInterrupted ? static_cast<status_t>(B_INTERRUPTED) : B_OK;
+		if (status == B_OK)
+			status = parse_script_line(line, &command, &why);
 		if (status == B_OK)
 			status = Execute(command, &why);
 		if (status != B_OK) {
@@ -94,8 +96,13 @@ status_t ScriptRunner::Execute(const ScriptCommand& command, std::string* error)
 	case ScriptVerb::kLoad:
 		return _Load(command, error);
 	case ScriptVerb::kTick:
-		for (int32 tick = 0; tick < command.count; tick++)
+		for (int32 tick = 0; tick < command.count; tick++) {
+			if (mInterrupted) {
+				*error = "interrupted";
+				return B_INTERRUPTED;
+			}
 			_AdvanceClock(kTickInterval);
+		}
 		return B_OK;
 	case ScriptVerb::kSleep:
 		_AdvanceClock(command.milliseconds * kMicrosecondsPerMillisecond);

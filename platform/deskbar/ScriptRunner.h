@@ -12,6 +12,7 @@
 
 #include <ScriptCommand.h>
 
+#include <atomic>
 #include <string>
 
 class VirtualClock;
@@ -39,6 +40,10 @@ public:
 	// True once a `quit` line ran; the caller stops the host.
 	bool QuitRequested() const { return mQuitRequested; }
 
+	// From any thread: the script stops before its next step (a line, or
+	// one tick of many) with B_INTERRUPTED.
+	void Interrupt() { mInterrupted = true; }
+
 private:
 	status_t _Load(const ScriptCommand& command, std::string* error);
 	status_t _MoveToItem(const ScriptCommand& command, std::string* error);
@@ -51,6 +56,7 @@ private:
 	DeskbarHost& mHost;
 	VirtualClock& mClock;
 	bool mQuitRequested = false;
+	std::atomic<bool> mInterrupted = false;
 };
 
 } // namespace BPrivate

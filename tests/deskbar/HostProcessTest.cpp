@@ -1,0 +1,205 @@
+// The host and the application as separate processes: starting side by side,
+// ending on signals, the application finding the host of its build, and the
+// host's command line.
+#include "ChildProcess.h"
+#include "DeskbarTestFixture.h"
+
+#include <Deskbar.h>
+#include <DeskbarClient.h>
+#include <DeskbarExecutable.h>
+#include <SocketDirectory.h>
+
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using BPrivate::DeskbarClient;
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+bool eventually(const std::function<bool()>& condition)
+{
+	const auto giveUp = std::chrono::steady_clock::now() + ChildProcess::kPatience;
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() >= giveUp)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return true;
+}
+
+// The process that answers on the user's socket, or -1.
+pid_t serving_host()
+{
+	std::string path;
+	if (BPrivate::find_socket_path(&path, false) != B_OK)
+		return -1;
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ucred peer = {};
+	socklen_t size = sizeof(peer);
+	const bool known =
+	    connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+	    getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+	close(connection);
+	return known ? peer.pid : -1;
+}
+
+class HostProcessTest : public DeskbarTestFixture
+{
+protected:
+	std::string Output(const std::string& name) const { return Directory() + "/" + name + ".out"; }
+	std::string SettingsFile() const { return Directory() + "/config/Calidra"; }
+};
+
+} // namespace
+
+TEST_F(HostProcessTest, HostsStartedTogetherLeaveOneThatServesAndHasTheItem)
+{
+	constexpr int kHosts = 6;
+	ChildProcess hosts[kHosts];
+	for (int index = 0; index < kHosts; index++) {
+		ASSERT_TRUE(
+		    hosts[index].Start({kDeskbarExecutable, "--headless", "--item", DESKBAR_TEST_APP},
+		                       Output("host" + std::to_string(index))));
+	}
+	ASSERT_TRUE(eventually([&] {
+		int running = 0;
+		for (ChildProcess& host : hosts)
+			running += host.Poll() ? 0 : 1;
+		return running == 1;
+	})) << "more than one host stayed";
+
+	ChildProcess* winner = nullptr;
+	for (ChildProcess& host : hosts) {
+		if (!host.Poll()) {
+			winner = &host;
+			continue;
+		}
+		SCOPED_TRACE(host.Output());
+		EXPECT_EQ(ChildProcess::ExitCode(host.Poll()), 0);
+		EXPECT_NE(host.Output().find("a Deskbar already runs; the items were handed to it"),
+		          std::string::npos);
+	}
+	ASSERT_NE(winner, nullptr);
+	// The hosts that gave way took nothing with them: the winner's socket.
+	EXPECT_EQ(serving_host(), winner->Pid());
+	EXPECT_TRUE(BDeskbar().HasItem(kTestItemName));
+
+	kill(winner->Pid(), SIGTERM);
+	EXPECT_EQ(ChildProcess::ExitCode(winner->Wait()), 0) << winner->Output();
+	EXPECT_FALSE(DeskbarClient::HostAnswers());
+}
+
+TEST_F(HostProcessTest, EveryModeEndsCleanlyOnASignal)
+{
+	const std::string script = Directory() + "/long-script";
+	std::ofstream(script) << "tick 100000000\n";
+	const struct
+	{
+		const char* what;
+		int signal;
+		bool scripted;
+		int exitCode;
+	} kCases[] = {
+	    {"SIGINT", SIGINT, false, 0},
+	    {"SIGTERM", SIGTERM, false, 0},
+	    {"SIGHUP", SIGHUP, false, 0},
+	    {"SIGINT, scripted", SIGINT, true, 1},
+	    {"SIGTERM, scripted", SIGTERM, true, 1},
+	    {"SIGHUP, scripted", SIGHUP, true, 1},
+	};
+	for (const auto& ending : kCases) {
+		SCOPED_TRACE(ending.what);
+		std::filesystem::remove(SettingsFile());
+		std::vector<std::string> arguments = {kDeskbarExecutable, "--headless", "--item",
+		                                      CALIDRA_EXECUTABLE};
+		if (ending.scripted) {
+			arguments.push_back("--script");
+			arguments.push_back(script);
+		}
+		ChildProcess host;
+		ASSERT_TRUE(host.Start(arguments, Output("host")));
+		ASSERT_TRUE(eventually([] { return BDeskbar().HasItem("Calidra"); })) << host.Output();
+
+		kill(host.Pid(), ending.signal);
+		const std::optional<int> status = host.Wait();
+		EXPECT_EQ(ChildProcess::ExitCode(status), ending.exitCode) << host.Output();
+		// The item was destroyed, so it wrote its settings, and the socket went.
+		EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+		EXPECT_FALSE(DeskbarClient::HostAnswers());
+	}
+}
+
+TEST_F(HostProcessTest, TheApplicationStartsTheHostOfItsBuild)
+{
+	// Neither beside the application nor on PATH.
+	ChildProcess application;
+	ASSERT_TRUE(application.Start({CALIDRA_EXECUTABLE}, Output("calidra"), {"PATH=/usr/bin:/bin"}));
+	EXPECT_EQ(ChildProcess::ExitCode(application.Wait()), 0) << application.Output();
+
+	EXPECT_TRUE(BDeskbar().HasItem("Calidra"));
+	const pid_t host = serving_host();
+	ASSERT_GT(host, 0);
+	kill(host, SIGTERM);
+	EXPECT_TRUE(eventually([] { return !DeskbarClient::HostAnswers(); }));
+	EXPECT_TRUE(eventually([this] { return std::filesystem::exists(SettingsFile()); }));
+}
+
+TEST_F(HostProcessTest, AnApplicationThatCannotReachAHostSaysSoAndFails)
+{
+	// Where the socket's directory should be, a file.
+	const std::string runtime = Directory() + "/unusable";
+	std::filesystem::create_directory(runtime);
+	std::ofstream(runtime + "/deskbar") << "";
+
+	ChildProcess application;
+	ASSERT_TRUE(
+	    application.Start({CALIDRA_EXECUTABLE}, Output("calidra"), {"XDG_RUNTIME_DIR=" + runtime}));
+	EXPECT_EQ(ChildProcess::ExitCode(application.Wait()), 1);
+	EXPECT_EQ(application.Output(), "calidra: cannot reach or start the Deskbar: its socket "
+	                                "directory is not usable: error 0x8000000f (operation not "
+	                                "allowed)\n");
+}
+
+TEST_F(HostProcessTest, UsageErrorsExitWithTwoAndPointToHelp)
+{
+	const struct
+	{
+		std::vector<std::string> arguments;
+		const char* says;
+	} kCases[] = {
+	    {{"--frob"}, "deskbar: unknown argument '--frob'\n"},
+	    {{"--board", "--script", "f"}, "deskbar: --board needs a value\n"},
+	    {{"--board", "sim:z80"}, "deskbar: unknown chip model \"z80\""},
+	};
+	for (const auto& usage : kCases) {
+		SCOPED_TRACE(usage.says);
+		std::vector<std::string> arguments = {kDeskbarExecutable, "--headless"};
+		arguments.insert(arguments.end(), usage.arguments.begin(), usage.arguments.end());
+		ChildProcess host;
+		ASSERT_TRUE(host.Start(arguments, Output("host")));
+		EXPECT_EQ(ChildProcess::ExitCode(host.Wait()), kExitUsage);
+		const std::string said = host.Output();
+		EXPECT_EQ(said.rfind(usage.says, 0), 0u) << said;
+		EXPECT_NE(said.find("Try '" + std::string(kDeskbarExecutable) + " --help'.\n"),
+		          std::string::npos)
+		    << said;
+	}
+}
+
+TEST_F(HostProcessTest, AScriptThatIsADirectoryFailsTheHost)
+{
+	ChildProcess host;
+	ASSERT_TRUE(
+	    host.Start({kDeskbarExecutable, "--headless", "--script", Directory()}, Output("host")));
+	EXPECT_EQ(ChildProcess::ExitCode(host.Wait()), 1);
+	EXPECT_NE(host.Output().find("the script " + Directory() + " is a directory"),
+	          std::string::npos)
+	    << host.Output();
+}
