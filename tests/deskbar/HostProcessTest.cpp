@@ -203,3 +203,49 @@ TEST_F(HostProcessTest, AScriptThatIsADirectoryFailsTheHost)
 	          std::string::npos)
 	    << host.Output();
 }
+
+TEST_F(HostProcessTest, AnItemThatTakesTheHostDownIsSkippedOnceThenForgotten)
+{
+	const std::string fragile = std::filesystem::canonical(DESKBAR_FRAGILE_APP).string();
+	const std::string load = Directory() + "/load";
+	std::ofstream(load) << "load " << fragile << "\nquit\n";
+	const std::string tick = Directory() + "/tick";
+	std::ofstream(tick) << "tick\n";
+	const std::string skipped =
+	    "deskbar: skipping the item of " + fragile + ": its loading did not finish last time";
+	const std::string forgotten =
+	    "deskbar: forgetting the item of " + fragile + ": its loading did not finish twice";
+	const std::string dies = std::string(kTestItemDieWhileLoading) + "=1";
+
+	ChildProcess first;
+	ASSERT_TRUE(first.Start({kDeskbarExecutable, "--headless", "--script", load}, Output("first")));
+	ASSERT_EQ(ChildProcess::ExitCode(first.Wait()), 0) << first.Output();
+
+	// Each later start restores the item, whose module now ends the host.
+	const struct
+	{
+		const char* what;
+		bool killed;
+		std::string says;
+	} kStarts[] = {
+	    {"the first death", true, ""},  {"the start after it", false, skipped},
+	    {"the second try", true, ""},   {"the start after the second death", false, forgotten},
+	    {"any start after", false, ""},
+	};
+	for (const auto& start : kStarts) {
+		SCOPED_TRACE(start.what);
+		ChildProcess host;
+		ASSERT_TRUE(host.Start({kDeskbarExecutable, "--headless", "--script", tick}, Output("host"),
+		                       {dies}));
+		const std::optional<int> status = host.Wait();
+		ASSERT_TRUE(status);
+		const std::string said = host.Output();
+		if (start.killed) {
+			EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << said;
+			continue;
+		}
+		EXPECT_EQ(ChildProcess::ExitCode(status), 0) << said;
+		EXPECT_EQ(said.find(skipped) != std::string::npos, start.says == skipped) << said;
+		EXPECT_EQ(said.find(forgotten) != std::string::npos, start.says == forgotten) << said;
+	}
+}

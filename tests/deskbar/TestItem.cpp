@@ -9,6 +9,8 @@
 #include <Roster.h>
 #include <View.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <mutex>
 
 // The twin module is this item under another class name, with a view of the
@@ -97,6 +99,17 @@ public:
 };
 
 namespace {
+
+#ifdef TEST_ITEM_DIES_WHILE_LOADING
+bool die_if_asked()
+{
+	if (std::getenv(kTestItemDieWhileLoading) != nullptr)
+		raise(SIGKILL);
+	return false;
+}
+
+const bool sDied = die_if_asked();
+#endif
 
 BPrivate::ArchivableRegistration sRegistration(TEST_ITEM_NAME_OF(TEST_ITEM_CLASS),
                                                TEST_ITEM_CLASS::Instantiate);

@@ -28,6 +28,10 @@ struct TestItemObservations
 	status_t removeStatus = B_ERROR;
 };
 
+// Set in the host's environment, the fragile item's module ends the host
+// while it is being loaded.
+inline constexpr char kTestItemDieWhileLoading[] = "DESKBAR_TEST_ITEM_DIE_WHILE_LOADING";
+
 using TestItemObserveFunction = void (*)(TestItemObservations*);
 inline constexpr char kTestItemObserveSymbol[] = "test_item_observe";
 
