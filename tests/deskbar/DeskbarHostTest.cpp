@@ -111,7 +111,7 @@ TEST_F(DeskbarHostTest, ModulesThatWouldHangOrCrashTheHostAreNeverOpened)
 		return path;
 	};
 
-	// The code's pages start at 8 KiB; the data the loader relocates lies beyond.
+	// Cut inside its segments: mapped, their missing pages would fault.
 	const std::string cutInItsCode = app_with_cut_module("cut-in-its-code", 8192);
 	const std::string headerOnly = app_with_cut_module("header-only", 100);
 	const std::string fifo = app_beside("fifo");
