@@ -169,6 +169,23 @@ TEST_F(DeskbarHostTest, AnItemWhoseLoadingDidNotFinishIsSkippedOnceThenForgotten
 	EXPECT_EQ(host.CountItems(), 0);
 }
 
+TEST_F(DeskbarHostTest, AJournalCutShortMarksNothing)
+{
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+	host.Stop();
+	const std::string app = std::filesystem::canonical(DESKBAR_TEST_APP).string();
+	// Lines a kill in the middle of writing leaves, and lines of no item.
+	std::ofstream(ItemsFile() + ".loading")
+	    << "1 0\n1\n0 0 " << app << "\n-3 0 " << app << "\n1 0 relative/path\n1 0 "
+	    << app.substr(0, app.size() - 1);
+
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(host.CountItems(), 1);
+}
+
 TEST_F(DeskbarHostTest, RemoveItemDestroysTheView)
 {
 	StartForgetful();
