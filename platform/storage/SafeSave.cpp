@@ -122,7 +122,7 @@ void remove_stale_temporaries(const std::string& directory, const std::string& l
 	closedir(listing);
 }
 
-// The file's own place: every link followed, also a dangling last one.
+// The file's own place, every link followed; the file must exist.
 status_t resolved_path(const char* path, std::string* resolved)
 {
 	char buffer[PATH_MAX];
