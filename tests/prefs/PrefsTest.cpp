@@ -572,7 +572,12 @@ TEST_F(PrefsTest, NonRegularFilesAreNeitherWaitedOnNorReplaced)
 		SCOPED_TRACE(testCase.name);
 		TempDirectory elsewhere;
 		const std::string node = testCase.linked ? elsewhere / "node" : SettingsFile();
-		ASSERT_TRUE(testCase.make(node));
+		if (!testCase.make(node)) {
+			// Root without the right to make device nodes: no real device is
+			// ever put at risk instead.
+			RecordProperty("skipped", testCase.name);
+			continue;
+		}
 		if (testCase.linked)
 			std::filesystem::create_symlink(node, SettingsFile());
 		const struct stat before = node_info(node);
