@@ -5,19 +5,19 @@
 #include <cstring>
 #include <vector>
 
-#include <BEntry.h>
 #include <File.h>
 #include <FindDirectory.h>
 #include <Message.h>
 #include <Path.h>
+#include <SafeSave.h>
 #include <TypeConstants.h>
 
 namespace {
 
 const char* const kSettingsFileName = "Calidra";
-// The new settings are written beside the file under this suffix and then
-// renamed over it, so an interrupted save leaves the previous settings whole.
-const char* const kPendingSuffix = ".tmp";
+// Far more than the settings ever take; a larger file is not ours, and is
+// not read.
+constexpr off_t kMaxSettingsFileSize = 1 << 20;
 const char* const kWriteErrorLine = "Calidra::~Prefs(): Error writing settings.";
 
 // The Deskbar's B_DESKBAR_RIGHT_TOP.
@@ -137,20 +137,6 @@ void find_color(const BMessage& settings, const char* key, rgb_color* field)
 status_t add_color(BMessage* settings, const char* key, const rgb_color& color)
 {
 	return settings->AddData(key, B_RGB_COLOR_TYPE, &color, sizeof(color), true, 1);
-}
-
-status_t write_all(BFile* file, const char* buffer, ssize_t size)
-{
-	while (size > 0) {
-		ssize_t written = file->Write(buffer, size);
-		if (written < 0)
-			return written;
-		if (written == 0)
-			return B_IO_ERROR;
-		buffer += written;
-		size -= written;
-	}
-	return B_OK;
 }
 
 } // namespace
@@ -293,8 +279,12 @@ void Prefs::_Load()
 	BPath path;
 	if (!settings_path(kSettingsFileName, &path))
 		return;
+	// Only a regular file holds settings: a FIFO or device there is opened
+	// without waiting and then left alone.
 	BFile file(path.Path(), B_READ_ONLY);
-	if (file.InitCheck() != B_OK)
+	off_t size = 0;
+	if (file.InitCheck() != B_OK || !file.IsFile() || file.GetSize(&size) != B_OK ||
+	    size > kMaxSettingsFileSize)
 		return;
 	BMessage settings;
 	if (settings.Unflatten(&file) != B_OK)
@@ -337,14 +327,9 @@ void Prefs::_Save() const
 	BPath path;
 	if (!settings_path(kSettingsFileName, &path))
 		return;
-	// A settings file that is a link (kept with the user's other dotfiles, say)
-	// stays one: the new file replaces what the link points to.
-	BPath targetPath;
-	if (BEntry(path.Path(), true).GetPath(&targetPath) != B_OK)
-		return;
-	BString pendingPath(targetPath.Path());
-	pendingPath += kPendingSuffix;
-	BFile file(pendingPath.String(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+	// A file that may not be written is not saved; a link stays a link, and
+	// the file it names is replaced whole (see SafeSave).
+	BPrivate::SafeSave file(path.Path());
 	if (file.InitCheck() != B_OK)
 		return;
 
@@ -376,16 +361,7 @@ void Prefs::_Save() const
 	std::vector<char> flattened(size > 0 ? size : 0);
 	status_t status = size > 0 ? settings.Flatten(flattened.data(), size) : B_ERROR;
 	if (status == B_OK)
-		status = write_all(&file, flattened.data(), size);
-	if (status == B_OK)
-		status = file.Sync();
-	file.Unset();
-
-	BEntry pending(pendingPath.String());
-	if (status == B_OK)
-		status = pending.Rename(targetPath.Leaf(), true);
-	if (status != B_OK) {
+		status = file.Commit(flattened.data(), flattened.size());
+	if (status != B_OK)
 		puts(kWriteErrorLine);
-		pending.Remove();
-	}
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <Region.h>
+
 namespace {
 
 // Where the text sits inside its cell, past the grid line on its left.
@@ -70,8 +72,13 @@ void SimpleTableDisplay::Draw(BRect)
 			SetHighColor(cell.textColor);
 			// Anti-aliased text blends into the cell's fill.
 			SetLowColor(cell.bgColor);
+			// Text wider than its cell is cut at the cell's inside, so that a
+			// huge value never draws over its neighbours or the grid.
+			BRegion inside(outline.InsetByCopy(1, 1));
+			ConstrainClippingRegion(&inside);
 			DrawString(cell.text.String(),
 			           BPoint(_PenX(cell, x, columnWidth), y + kBaselineInset + cell.ascent));
+			ConstrainClippingRegion(nullptr);
 
 			y += rowHeight;
 		}

@@ -3,6 +3,7 @@
 // arrays and three colours.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include <DataIO.h>
@@ -92,5 +93,30 @@ void BM_SettingsSaveAndLoad(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_SettingsSaveAndLoad);
+
+// A file of many fields, each of its own name, as a hostile settings file
+// holds them: reading it must cost the same for every field, however many
+// came before.
+void BM_UnflattenManyFields(benchmark::State& state)
+{
+	const int64_t fieldCount = state.range(0);
+	BMessage message(0);
+	for (int64_t i = 0; i < fieldCount; i++)
+		message.AddInt32(("unknown" + std::to_string(i)).c_str(), static_cast<int32>(i));
+	std::vector<char> buffer(static_cast<size_t>(message.FlattenedSize()));
+	message.Flatten(buffer.data(), buffer.size());
+	for (auto _ : state) {
+		BMemoryIO stream(buffer.data(), buffer.size());
+		BMessage copy;
+		benchmark::DoNotOptimize(copy.Unflatten(&stream));
+	}
+	state.SetItemsProcessed(state.iterations() * fieldCount);
+	state.SetComplexityN(fieldCount);
+}
+BENCHMARK(BM_UnflattenManyFields)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include <DataIO.h>
 #include <Message.h>
@@ -19,12 +20,17 @@ constexpr size_t kStreamChunkSize = 64 * 1024;
 constexpr size_t kMagicSize = 4;
 constexpr size_t kNativeFieldsBeforeSizes = 6;
 constexpr char kDropPointField[] = "_drop_point_";
+constexpr size_t kR5TypicalFieldSize = 32;
 
 struct ParsedMessage
 {
 	uint32 what = 0;
 	bool wasDropped = false;
 	std::vector<MessageField> fields;
+	// Where each field's name stands in fields, keyed by the name's bytes in
+	// the input, which outlives the parse: finding a field costs the same
+	// however many came before it.
+	std::unordered_map<std::string_view, size_t> index;
 };
 
 status_t parse_message(const uint8* data, size_t size, int32 depth, ParsedMessage* message);
@@ -93,6 +99,53 @@ MessageField* find_field(std::vector<MessageField>& fields, std::string_view nam
 			return &field;
 	}
 	return nullptr;
+}
+
+status_t check_field_name(std::string_view name, type_code type)
+{
+	if (type == B_ANY_TYPE || name.size() > kR5MaxNameLength ||
+	    name.find('\0') != std::string_view::npos)
+		return B_BAD_VALUE;
+	return B_OK;
+}
+
+// Appends an empty field with room for expectedBytes; never more than the
+// input holds, so a size read from outside cannot make this allocate much.
+status_t append_field(std::vector<MessageField>& fields, std::string_view name, type_code type,
+                      bool fixedSize, size_t expectedBytes, MessageField** field)
+{
+	try {
+		fields.emplace_back(name.data(), name.size(), type, fixedSize);
+		fields.back().data.reserve(expectedBytes);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	*field = &fields.back();
+	return B_OK;
+}
+
+// FieldFor for a message being read, through its index.
+status_t parsed_field_for(ParsedMessage* message, std::string_view name, type_code type,
+                          bool fixedSize, size_t expectedBytes, MessageField** field)
+{
+	status_t status = check_field_name(name, type);
+	if (status != B_OK)
+		return status;
+	const auto known = message->index.find(name);
+	if (known != message->index.end()) {
+		*field = &message->fields[known->second];
+		return (*field)->type == type ? B_OK : B_BAD_TYPE;
+	}
+	status = append_field(message->fields, name, type, fixedSize, expectedBytes, field);
+	if (status != B_OK)
+		return status;
+	try {
+		message->index.emplace(name, message->fields.size() - 1);
+	} catch (const std::bad_alloc&) {
+		message->fields.pop_back();
+		return B_NO_MEMORY;
+	}
+	return B_OK;
 }
 
 class FlatWriter
@@ -240,8 +293,8 @@ status_t parse_r5_field(MessageReader& reader, uint8 flags, bool swapped, int32 
 	const std::string_view fieldName(reinterpret_cast<const char*>(name), nameLength);
 	const bool fixedSize = (flags & kR5FieldFixedSize) != 0;
 	MessageField* field = nullptr;
-	status_t status = MessageCodec::FieldFor(message->fields, fieldName, type, fixedSize,
-	                                         static_cast<size_t>(dataSize), &field);
+	status_t status = parsed_field_for(message, fieldName, type, fixedSize,
+	                                   static_cast<size_t>(dataSize), &field);
 	if (status != B_OK)
 		return status;
 	if (fixedSize)
@@ -260,6 +313,9 @@ status_t parse_r5(const uint8* data, size_t size, bool swapped, int32 depth, Par
 		return B_BAD_VALUE;
 	if (flatSize < 0 || static_cast<size_t>(flatSize) != size)
 		return B_BAD_VALUE;
+	// Room for as many names as a message of this size plausibly holds (a
+	// field takes a few dozen bytes), bounded by the input.
+	message->index.reserve(size / kR5TypicalFieldSize);
 	if ((headerFlags & kR5HeaderHasTarget) != 0 && !reader.Skip(kR5TargetSize))
 		return B_BAD_VALUE;
 	if ((headerFlags & kR5HeaderHasReply) != 0 && !reader.Skip(kR5ReplySize))
@@ -308,8 +364,7 @@ status_t parse_native_field(MessageReader& headers, const uint8* area, size_t ar
 	if (fixedSize && count > static_cast<uint32>(INT32_MAX))
 		return B_BAD_VALUE;
 	MessageField* field = nullptr;
-	status_t status =
-	    MessageCodec::FieldFor(message->fields, fieldName, type, fixedSize, dataSize, &field);
+	status_t status = parsed_field_for(message, fieldName, type, fixedSize, dataSize, &field);
 	if (status != B_OK)
 		return status;
 	if (fixedSize)
@@ -333,6 +388,7 @@ status_t parse_native(const uint8* data, size_t size, int32 depth, ParsedMessage
 	    kNativeHeaderSize + static_cast<uint64>(fieldCount) * kNativeFieldHeaderSize + dataSize;
 	if (total != size)
 		return B_BAD_VALUE;
+	message->index.reserve(fieldCount);
 
 	const uint8* headerBytes = nullptr;
 	const uint8* area = nullptr;
@@ -377,8 +433,9 @@ status_t parse_message(const uint8* data, size_t size, int32 depth, ParsedMessag
 	// The R5 header has no room for the drop flag, so in every layout the
 	// drop point that comes with the flag stands for it: a dropped message
 	// stays dropped through any number of flattenings.
-	MessageField* dropPoint = find_field(message->fields, kDropPointField);
-	message->wasDropped = dropPoint != nullptr && dropPoint->type == B_POINT_TYPE;
+	const auto dropPoint = message->index.find(kDropPointField);
+	message->wasDropped = dropPoint != message->index.end() &&
+	                      message->fields[dropPoint->second].type == B_POINT_TYPE;
 	return B_OK;
 }
 
@@ -460,22 +517,13 @@ status_t MessageCodec::FieldFor(std::vector<MessageField>& fields, std::string_v
                                 type_code type, bool fixedSize, size_t expectedBytes,
                                 MessageField** field)
 {
-	if (type == B_ANY_TYPE || name.size() > kR5MaxNameLength ||
-	    name.find('\0') != std::string_view::npos)
-		return B_BAD_VALUE;
+	status_t status = check_field_name(name, type);
+	if (status != B_OK)
+		return status;
 	*field = find_field(fields, name);
 	if (*field != nullptr)
 		return (*field)->type == type ? B_OK : B_BAD_TYPE;
-	try {
-		fields.emplace_back(name.data(), name.size(), type, fixedSize);
-		// Never more than the input holds, so a size read from outside
-		// cannot make this allocate much.
-		fields.back().data.reserve(expectedBytes);
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
-	*field = &fields.back();
-	return B_OK;
+	return append_field(fields, name, type, fixedSize, expectedBytes, field);
 }
 
 status_t MessageCodec::AppendItem(MessageField& field, const void* data, size_t size, bool swapped,

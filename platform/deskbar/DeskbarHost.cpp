@@ -48,8 +48,11 @@ std::string canonical_path(const char* path)
 
 std::string default_items_file()
 {
+	// A directory that cannot be made still names the file, so that what
+	// then fails to read or write it says where.
 	BPath settings;
-	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, true) != B_OK)
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, true) != B_OK &&
+	    find_directory(B_USER_SETTINGS_DIRECTORY, &settings, false) != B_OK)
 		return std::string();
 	return std::string(settings.Path()) + "/" + DeskbarHost::kItemsFileName;
 }

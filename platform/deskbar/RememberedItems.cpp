@@ -1,6 +1,7 @@
 #include <RememberedItems.h>
 
 #include <DataIO.h>
+#include <SafeSave.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,9 +24,13 @@ constexpr off_t kMaxFileSize = 16 << 20;
 
 status_t read_file(const std::string& path, std::vector<char>* contents)
 {
-	const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	// Without waiting: a FIFO put in the file's place must not hold the host
+	// before it serves anyone; anything but a regular file is refused below.
+	const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (file < 0)
-		return errno == ENOENT ? static_cast<status_t>(B_ENTRY_NOT_FOUND) : B_IO_ERROR;
+		// Below a file instead of a directory, the list is just as missing.
+		return errno == ENOENT || errno == ENOTDIR ? static_cast<status_t>(B_ENTRY_NOT_FOUND)
+		                                           : B_IO_ERROR;
 	struct stat info;
 	status_t status = fstat(file, &info) == 0 ? B_OK : B_IO_ERROR;
 	if (status == B_OK && (info.st_size > kMaxFileSize || !S_ISREG(info.st_mode)))
@@ -47,20 +52,6 @@ status_t read_file(const std::string& path, std::vector<char>* contents)
 	return status;
 }
 
-status_t write_all(int file, const char* data, size_t size)
-{
-	while (size > 0) {
-		const ssize_t written = write(file, data, size);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0)
-			return B_IO_ERROR;
-		data += written;
-		size -= static_cast<size_t>(written);
-	}
-	return B_OK;
-}
-
 } // namespace
 
 RememberedItems::RememberedItems(const std::string& filePath) : mFilePath(filePath)
@@ -70,6 +61,9 @@ RememberedItems::RememberedItems(const std::string& filePath) : mFilePath(filePa
 status_t RememberedItems::Load(std::vector<Entry>* entries) const
 {
 	entries->clear();
+	// Saves that were killed before they finished leave their temporary
+	// files; no save of ours runs yet, so those of ended processes go.
+	SafeSave::RemoveStaleTemporaries(mFilePath.c_str());
 	std::vector<char> contents;
 	status_t status = read_file(mFilePath, &contents);
 	if (status == B_ENTRY_NOT_FOUND)
@@ -122,19 +116,10 @@ status_t RememberedItems::Save(const std::vector<Entry>& entries) const
 	if (status != B_OK)
 		return status;
 
-	std::string temporary = mFilePath + ".XXXXXX";
-	const int file = mkstemp(temporary.data());
-	if (file < 0)
-		return B_IO_ERROR;
-	status = write_all(file, flat.data(), flat.size());
-	if (status == B_OK && fsync(file) != 0)
-		status = B_IO_ERROR;
-	if (close(file) != 0 && status == B_OK)
-		status = B_IO_ERROR;
-	if (status == B_OK && rename(temporary.c_str(), mFilePath.c_str()) != 0)
-		status = B_IO_ERROR;
-	if (status != B_OK)
-		unlink(temporary.c_str());
+	SafeSave file(mFilePath.c_str());
+	status = file.InitCheck();
+	if (status == B_OK)
+		status = file.Commit(flat.data(), flat.size());
 	return status;
 }
 

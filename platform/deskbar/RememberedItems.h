@@ -22,10 +22,11 @@ public:
 
 	explicit RememberedItems(const std::string& filePath);
 
-	// A missing file is an empty list (B_OK); an unreadable or damaged one
-	// is an error, and the list stays empty.
+	// A missing file is an empty list (B_OK); an unreadable or damaged one,
+	// or anything but a regular file, is an error, and the list stays empty.
 	[[nodiscard]] status_t Load(std::vector<Entry>* entries) const;
-	// Written whole to a temporary file beside it, then renamed over it.
+	// Saved as the settings are (see SafeSave): replaced whole, never left
+	// half-written.
 	[[nodiscard]] status_t Save(const std::vector<Entry>& entries) const;
 
 	const std::string& FilePath() const { return mFilePath; }

@@ -805,6 +805,16 @@ void BView::DrawString(const char* string, int32 length, BPoint where)
 	}
 }
 
+void BView::ConstrainClippingRegion(BRegion* region)
+{
+	_AssertLocked();
+	mClippingConstrained = region != nullptr;
+	if (region != nullptr)
+		mClippingConstraint = *region;
+	else
+		mClippingConstraint.MakeEmpty();
+}
+
 void BView::Invalidate()
 {
 	Invalidate(Bounds());
@@ -978,6 +988,11 @@ BRect BView::_DrawingClip() const
 	BRect clip = _VisibleInWindow();
 	if (mInUpdate && clip.IsValid())
 		clip = clip & mUpdateClip;
+	// A region holds at most one rectangle, so its frame is the region.
+	if (mClippingConstrained && clip.IsValid()) {
+		const BPoint offset = _OffsetInWindow();
+		clip = clip & mClippingConstraint.Frame().OffsetByCopy(offset.x, offset.y);
+	}
 	return clip.IsValid() ? clip : BRect();
 }
 

@@ -21,6 +21,7 @@
 #include <Painter.h>
 #include <Point.h>
 #include <Rect.h>
+#include <Region.h>
 
 #include <vector>
 
@@ -253,6 +254,11 @@ public:
 	void DrawString(const char* string, int32 length);
 	void DrawString(const char* string, int32 length, BPoint where);
 
+	// Limits all later drawing to region (view coordinates) on top of what
+	// the window lets the view draw; nullptr lifts the limit. The region is
+	// copied.
+	void ConstrainClippingRegion(BRegion* region);
+
 	// Asks for a Draw() of the rectangle (of the whole view) in the window's
 	// thread, after the current message.
 	void Invalidate();
@@ -314,6 +320,9 @@ private:
 	uint32 mMouseEventOptions = 0;
 	// Window coordinates; set while Draw() runs for an update.
 	BRect mUpdateClip;
+	// View coordinates; only while mClippingConstrained.
+	BRegion mClippingConstraint;
+	bool mClippingConstrained = false;
 	bool mInUpdate = false;
 };
 

@@ -231,8 +231,9 @@ status_t BFile::_OpenResolved(const std::string& realPath, uint32 openMode, bool
 ssize_t BFile::_ReadPublished(off_t position, void* buffer, size_t size) const
 {
 	// A publisher may replace the file instead of rewriting it, so the current
-	// text is whatever the path names now.
-	int descriptor = open(mPublishedPath.c_str(), O_RDONLY | O_CLOEXEC);
+	// text is whatever the path names now; a FIFO put there instead is opened
+	// without waiting, and gives no text.
+	int descriptor = open(mPublishedPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (descriptor < 0)
 		return BPrivate::status_for_errno(errno);
 	ssize_t count = pread(descriptor, buffer, size, position);

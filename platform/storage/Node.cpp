@@ -86,13 +86,30 @@ status_t BNode::Sync()
 	return B_OK;
 }
 
+status_t BNode::GetStat(struct stat* info) const
+{
+	if (mStatus != B_OK)
+		return mStatus;
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	if (fstat(mDescriptor, info) != 0)
+		return BPrivate::status_for_errno(errno);
+	return B_OK;
+}
+
 status_t BNode::_Open(const char* realPath, int openFlags, bool rejectDirectory)
 {
 	_Close();
 	// Descriptors must not leak into the programs the platform starts.
-	int descriptor = open(realPath, openFlags | O_CLOEXEC, 0666);
+	int descriptor = open(realPath, openFlags | O_CLOEXEC | O_NONBLOCK, 0666);
 	if (descriptor < 0)
 		return mStatus = BPrivate::status_for_errno(errno);
+	int statusFlags = fcntl(descriptor, F_GETFL);
+	if (statusFlags < 0 || fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+		int error = errno;
+		close(descriptor);
+		return mStatus = BPrivate::status_for_errno(error);
+	}
 
 	if (rejectDirectory) {
 		struct stat info;

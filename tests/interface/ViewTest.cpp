@@ -207,6 +207,29 @@ TEST_F(ViewTest, DrawingInABitmapLandsInsideTheViewOnly)
 	EXPECT_NE(outer->Window(), nullptr);
 }
 
+// A constraint in view coordinates limits drawing until it is lifted.
+TEST_F(ViewTest, AClippingConstraintLimitsDrawingUntilLifted)
+{
+	BBitmap bitmap(BRect(0, 0, 7, 3), B_RGBA32, true);
+	BView* view = new BView(BRect(1, 0, 7, 3), "view", B_FOLLOW_NONE, 0);
+	bitmap.AddChild(view);
+	ASSERT_TRUE(bitmap.Lock());
+	BRegion region(BRect(1, 1, 2, 2));
+	view->ConstrainClippingRegion(&region);
+	view->SetHighColor(kRed);
+	view->FillRect(BRect(0, 0, 50, 50));
+	view->ConstrainClippingRegion(nullptr);
+	view->SetHighColor(0, 0, 255);
+	view->FillRect(BRect(5, 0, 6, 0));
+	view->Sync();
+	bitmap.Unlock();
+
+	const rgb_color blue = {0, 0, 255, 255};
+	EXPECT_TRUE(pixels::PictureEquals(bitmap, 0, 0,
+	                                  {"......bb", "..##....", "..##....", "........"},
+	                                  {{'.', kClear}, {'#', kRed}, {'b', blue}}));
+}
+
 TEST_F(ViewTest, TheBitmapOwnsItsViewsAndArchivesThem)
 {
 	std::vector<std::string> log;

@@ -189,26 +189,36 @@ TEST(SimpleTableDisplayTest, ALargerViewShowsTheOutlineInTheTableColour)
 	                                  {"-........-", "----------"}, legend));
 }
 
-// Text is not clipped to its cell: right-aligned text wider than its column
-// runs leftwards into the neighbouring cell.
-TEST(SimpleTableDisplayTest, TextWiderThanItsColumnRunsIntoTheNeighbour)
+// Text is cut at its cell's inside: right-aligned text far wider than its
+// column (a huge reading, say) leaves the neighbouring cell and the grid line
+// between them as they are.
+TEST(SimpleTableDisplayTest, TextWiderThanItsColumnStaysInsideItsCell)
 {
 	TableInBitmap table(2, 1, BRect(0, 0, 49, kPlainRowHeight + 1));
 	SimpleTableDisplay& cells = table.Table();
 	cells.SetCellText(0, 0, "MMMM");
 	cells.SetCellBGColor(0, 0, kFillA);
+	cells.SetCellBGColor(1, 0, kFillB);
 	table.SizeToPreferred();
+	const int32 firstWidth = int32(table.Size().x) - 1 - 4;
 	cells.SetCellText(0, 0, "");
-	cells.SetCellText(1, 0, "MMMM");
+	cells.SetCellText(1, 0, "-2147483647 RPM");
 	cells.SetCellAlign(1, 0, B_ALIGN_RIGHT);
 	table.Draw();
 
-	int32 inked = 0;
-	for (int32 x = 1; x < 30; x++) {
-		for (int32 y = 1; y < int32(kPlainRowHeight); y++)
-			inked += pixels::PixelAt(table.Bitmap(), x, y) != kFillA ? 1 : 0;
+	int32 spilled = 0;
+	int32 inkedInside = 0;
+	for (int32 y = 1; y < int32(kPlainRowHeight); y++) {
+		SCOPED_TRACE(y);
+		for (int32 x = 1; x < firstWidth; x++)
+			spilled += pixels::PixelAt(table.Bitmap(), x, y) != kFillA ? 1 : 0;
+		EXPECT_EQ(pixels::PixelAt(table.Bitmap(), firstWidth, y), kLine);
+		for (int32 x = firstWidth + 1; x < firstWidth + 5; x++)
+			inkedInside += pixels::PixelAt(table.Bitmap(), x, y) != kFillB ? 1 : 0;
+		EXPECT_EQ(pixels::PixelAt(table.Bitmap(), firstWidth + 5, y), kLine);
 	}
-	EXPECT_GT(inked, 0);
+	EXPECT_EQ(spilled, 0);
+	EXPECT_GT(inkedInside, 0);
 }
 
 struct PenCase

@@ -6,12 +6,14 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <Message.h>
 
 #include "FlatFields.h"
+#include "HostileNodes.h"
 #include "Prefs.h"
 #include "TempDirectory.h"
 
@@ -126,6 +128,14 @@ protected:
 			EXPECT_EQ(saved.fields[i].count, kSavedLayout[i].count);
 			EXPECT_EQ(saved.fields[i].fixedSize, kSavedLayout[i].fixedSize);
 		}
+	}
+
+	void ExpectOnlyTheSettingsFile() const
+	{
+		std::vector<std::string> names;
+		for (const auto& entry : std::filesystem::directory_iterator(mTemp.Path()))
+			names.push_back(entry.path().filename().string());
+		EXPECT_EQ(names, std::vector<std::string>{"Calidra"});
 	}
 
 	const FlatField* SavedField(const FlatMessage& saved, const char* name) const
@@ -296,6 +306,14 @@ const UnusableFileCase kUnusableFiles[] = {
     {"wrong magic", [] { return with_bytes(sensor_type_message(), 0, "XBOF"); }},
     {"oversized total", [] { return with_bytes(sensor_type_message(), 8, "\xff\xff\xff\x7f"); }},
     {"oversized field", [] { return with_bytes(sensor_type_message(), 22, "\xff\xff\xff\x7f"); }},
+    {"a valid message beyond a megabyte",
+     [] {
+	     return message_with([](BMessage* settings) {
+		     settings->AddInt32("SensorType", 3);
+		     const std::string filler(1 << 20, 'x');
+		     settings->AddData("Filler", B_RAW_TYPE, filler.data(), filler.size());
+	     });
+     }},
     {"other code",
      [] {
 	     BMessage settings('CALI');
@@ -484,7 +502,7 @@ TEST_F(PrefsTest, ASaveThatFailsMidwayLeavesTheOldSettingsWhole)
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
 	          "Calidra::~Prefs(): Error writing settings.\n");
 	EXPECT_EQ(read_whole_file(SettingsFile()), oldBytes);
-	EXPECT_FALSE(std::filesystem::exists(mTemp / "Calidra.tmp"));
+	ExpectOnlyTheSettingsFile();
 
 	Prefs reloaded;
 	EXPECT_EQ(reloaded.sensorType, 5);
@@ -522,6 +540,202 @@ TEST_F(PrefsTest, AMissingSettingsDirectoryIsNotCreated)
 	}
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 	EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// What may stand at the settings path instead of a regular file, made by the
+// case inside the test's directory: reading it must not wait, and the save
+// must leave it what it was.
+struct NonRegularCase
+{
+	const char* name;
+	// Makes the node at path; false when this system cannot.
+	std::function<bool(const std::string& path)> make;
+	bool linked;
+};
+
+const NonRegularCase kNonRegularCases[] = {
+    {"FIFO without a reader",
+     [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }, false},
+    {"link to a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; },
+     true},
+    {"link to a null device", make_null_device, true},
+    {"directory", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }, false},
+    {"link to a directory", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; },
+     true},
+    {"socket", make_socket_file, false},
+    {"link to a socket", make_socket_file, true},
+};
+
+TEST_F(PrefsTest, NonRegularFilesAreNeitherWaitedOnNorReplaced)
+{
+	for (const NonRegularCase& testCase : kNonRegularCases) {
+		SCOPED_TRACE(testCase.name);
+		TempDirectory elsewhere;
+		const std::string node = testCase.linked ? elsewhere / "node" : SettingsFile();
+		if (!testCase.make(node)) {
+			// Root without the right to make device nodes: no real device is
+			// ever put at risk instead.
+			RecordProperty("skipped", testCase.name);
+			continue;
+		}
+		if (testCase.linked)
+			std::filesystem::create_symlink(node, SettingsFile());
+		const struct stat before = node_info(node);
+
+		testing::internal::CaptureStdout();
+		{
+			FifoWatchdog watchdog(node);
+			Prefs prefs;
+			EXPECT_FALSE(watchdog.Finish()) << "loading waited on the FIFO";
+			expect_defaults(prefs);
+			prefs.sensorType = 2;
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		const struct stat after = node_info(node);
+		EXPECT_EQ(after.st_mode, before.st_mode);
+		EXPECT_EQ(after.st_ino, before.st_ino);
+		EXPECT_EQ(after.st_rdev, before.st_rdev);
+		EXPECT_EQ(std::filesystem::is_symlink(SettingsFile()), testCase.linked);
+		std::filesystem::remove_all(SettingsFile());
+	}
+}
+
+TEST_F(PrefsTest, AFifoWithAReaderIsWrittenInPlace)
+{
+	ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0600), 0);
+	const int reader = open(SettingsFile().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	ASSERT_GE(reader, 0);
+	{
+		FifoWatchdog watchdog(SettingsFile());
+		Prefs prefs;
+		EXPECT_FALSE(watchdog.Finish()) << "loading waited on the FIFO";
+		prefs.sensorType = 2;
+	}
+	std::string received(4096, '\0');
+	const ssize_t got = read(reader, received.data(), received.size());
+	close(reader);
+	ASSERT_GT(got, 0);
+	received.resize(static_cast<size_t>(got));
+	FlatMessage saved;
+	ASSERT_TRUE(FlatReader(received).Read(&saved));
+	if (const FlatField* sensorType = SavedField(saved, "SensorType")) {
+		EXPECT_EQ(sensorType->data, std::string("\2\0\0\0", 4));
+	}
+	EXPECT_TRUE(S_ISFIFO(node_info(SettingsFile()).st_mode));
+}
+
+// A settings file this user may not write, and the directory it is in that
+// this user may: the save must not go around the file's permissions.
+struct ProtectedFileCase
+{
+	const char* name;
+	mode_t mode;
+	bool ownedByOthers;
+};
+
+constexpr ProtectedFileCase kProtectedFiles[] = {
+    {"own file, write-protected", 0444, false},
+    {"another user's file", 0644, true},
+};
+
+TEST_F(PrefsTest, AFileThatMayNotBeWrittenIsNotSaved)
+{
+	for (const ProtectedFileCase& testCase : kProtectedFiles) {
+		SCOPED_TRACE(testCase.name);
+		const bool asRoot = geteuid() == 0;
+		if (testCase.ownedByOthers && !asRoot) {
+			// Only root can make a file that belongs to someone else.
+			continue;
+		}
+		const std::string oldBytes = sensor_type_message();
+		write_whole_file(SettingsFile(), oldBytes);
+		ASSERT_EQ(chmod(SettingsFile().c_str(), testCase.mode), 0);
+		if (asRoot) {
+			ASSERT_EQ(chown(mTemp.Path().c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
+			if (!testCase.ownedByOthers) {
+				ASSERT_EQ(chown(SettingsFile().c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
+			}
+		}
+		const struct stat before = node_info(SettingsFile());
+
+		EXPECT_EQ(run_unprivileged([] {
+			          testing::internal::CaptureStdout();
+			          {
+				          Prefs prefs;
+				          prefs.sensorType = 2;
+			          }
+			          return testing::internal::GetCapturedStdout().empty() ? 0 : 1;
+		          }),
+		          0);
+		EXPECT_EQ(read_whole_file(SettingsFile()), oldBytes);
+		const struct stat after = node_info(SettingsFile());
+		EXPECT_EQ(after.st_ino, before.st_ino);
+		EXPECT_EQ(after.st_mode, before.st_mode);
+		EXPECT_EQ(after.st_uid, before.st_uid);
+		ExpectOnlyTheSettingsFile();
+		std::filesystem::remove(SettingsFile());
+	}
+}
+
+TEST_F(PrefsTest, ASavedFileKeepsItsModeAndOwner)
+{
+	write_whole_file(SettingsFile(), sensor_type_message());
+	ASSERT_EQ(chmod(SettingsFile().c_str(), 0600), 0);
+	// Root may keep another user's file theirs; anyone else keeps their own.
+	const uid_t owner = geteuid() == 0 ? kUnprivilegedUser : geteuid();
+	const gid_t group = geteuid() == 0 ? kUnprivilegedGroup : getegid();
+	ASSERT_EQ(chown(SettingsFile().c_str(), owner, group), 0);
+	{
+		Prefs prefs;
+		EXPECT_EQ(prefs.sensorType, 3);
+		prefs.sensorType = 2;
+	}
+	const struct stat saved = node_info(SettingsFile());
+	EXPECT_EQ(saved.st_mode, static_cast<mode_t>(S_IFREG | 0600));
+	EXPECT_EQ(saved.st_uid, owner);
+	EXPECT_EQ(saved.st_gid, group);
+	Prefs reloaded;
+	EXPECT_EQ(reloaded.sensorType, 2);
+}
+
+TEST_F(PrefsTest, ADanglingLinkIsFollowedAndItsTargetCreated)
+{
+	std::filesystem::create_directory(mTemp / "dotfiles");
+	const std::string target = mTemp / "dotfiles/calidra-settings";
+	std::filesystem::create_symlink(target, SettingsFile());
+	{
+		Prefs prefs;
+		expect_defaults(prefs);
+		prefs.sensorType = 5;
+	}
+	EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile()));
+	EXPECT_TRUE(std::filesystem::is_regular_file(target));
+	Prefs reloaded;
+	EXPECT_EQ(reloaded.sensorType, 5);
+}
+
+TEST_F(PrefsTest, LeftoverTemporaryFilesNeitherRedirectTheSaveNorStay)
+{
+	// The name earlier saves used, left as a link to a file it must not touch.
+	const std::string victim = mTemp / "victim";
+	write_whole_file(victim, "not settings");
+	std::filesystem::create_symlink(victim, mTemp / "Calidra.tmp");
+	const std::string ended = mTemp / ("Calidra.tmp-" + std::to_string(ended_process()) + "-0");
+	write_whole_file(ended, "half a save");
+	// A save this process is making right now.
+	const std::string running = mTemp / ("Calidra.tmp-" + std::to_string(getpid()) + "-77");
+	write_whole_file(running, "a save in progress");
+	{
+		Prefs prefs;
+		prefs.sensorType = 4;
+	}
+	EXPECT_EQ(read_whole_file(victim), "not settings");
+	EXPECT_FALSE(std::filesystem::is_symlink(SettingsFile()));
+	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mTemp / "Calidra.tmp")));
+	EXPECT_FALSE(std::filesystem::exists(ended));
+	EXPECT_EQ(read_whole_file(running), "a save in progress");
+	Prefs reloaded;
+	EXPECT_EQ(reloaded.sensorType, 4);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <File.h>
 #include <Node.h>
 
+#include "HostileNodes.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -95,6 +96,12 @@ TEST_F(DeviceRootTest, EveryReadDeliversTheCurrentTextFromItsStart)
 
 	std::filesystem::remove(mSensorFile);
 	EXPECT_EQ(file.Read(buffer, sizeof(buffer)), B_ENTRY_NOT_FOUND);
+
+	// A FIFO put in its place gives no text, at once.
+	ASSERT_EQ(mkfifo(mSensorFile.c_str(), 0600), 0);
+	FifoWatchdog watchdog(mSensorFile);
+	EXPECT_LT(file.Read(buffer, sizeof(buffer)), 0);
+	EXPECT_FALSE(watchdog.Finish()) << "the read waited on the FIFO";
 }
 
 TEST_F(DeviceRootTest, OrdinaryFilesKeepTheirPosition)

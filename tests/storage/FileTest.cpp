@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <File.h>
+#include <Node.h>
 
+#include "HostileNodes.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -145,6 +147,23 @@ TEST_F(FileTest, ReopeningWithSetToClosesTheOldFile)
 	EXPECT_EQ(file.InitCheck(), B_ENTRY_NOT_FOUND);
 	char buffer[4];
 	EXPECT_EQ(file.Read(buffer, sizeof(buffer)), B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(FileTest, AFifoOpensAtOnceAndTellsItIsNoFile)
+{
+	const std::string fifo = mTemp / "fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	FifoWatchdog watchdog(fifo);
+	BFile file(fifo.c_str(), B_READ_ONLY);
+	EXPECT_FALSE(watchdog.Finish()) << "opening waited for a writer";
+	EXPECT_EQ(file.InitCheck(), B_OK);
+	EXPECT_FALSE(file.IsFile());
+
+	EXPECT_TRUE(BFile(mExisting.c_str(), B_READ_ONLY).IsFile());
+	BNode directory(mTemp.Path().c_str());
+	EXPECT_TRUE(directory.IsDirectory());
+	EXPECT_FALSE(directory.IsFile());
+	EXPECT_FALSE(BFile().IsFile());
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <SafeSave.h>
+
+#include "TempDirectory.h"
+
+namespace {
+
+std::vector<std::string> names_in(const std::string& directory)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(directory))
+		names.push_back(entry.path().filename().string());
+	return names;
+}
+
+TEST(SafeSaveTest, TwoSavesAtOnceEachWriteTheirOwnTemporaryFile)
+{
+	TempDirectory temp;
+	const std::string path = temp / "settings";
+	write_whole_file(path, "old");
+
+	BPrivate::SafeSave first(path.c_str());
+	BPrivate::SafeSave second(path.c_str());
+	ASSERT_EQ(first.InitCheck(), B_OK);
+	ASSERT_EQ(second.InitCheck(), B_OK);
+	EXPECT_EQ(second.Commit("second", 6), B_OK);
+	EXPECT_EQ(first.Commit("first", 5), B_OK);
+
+	// The save that finished last wins whole; nothing else is left.
+	EXPECT_EQ(read_whole_file(path), "first");
+	EXPECT_EQ(names_in(temp.Path()), std::vector<std::string>{"settings"});
+}
+
+TEST(SafeSaveTest, ASaveIsFinishedByItsCommit)
+{
+	TempDirectory temp;
+	const std::string path = temp / "settings";
+	BPrivate::SafeSave save(path.c_str());
+	ASSERT_EQ(save.InitCheck(), B_OK);
+	EXPECT_EQ(save.Commit("new", 3), B_OK);
+	EXPECT_EQ(save.Commit("again", 5), B_NO_INIT);
+	EXPECT_EQ(read_whole_file(path), "new");
+}
+
+} // namespace
