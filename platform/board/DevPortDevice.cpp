@@ -89,11 +89,11 @@ bool is_port_driver(std::string_view name)
 	return false;
 }
 
-bool holds_chip_ports(const IoportsLine& line)
+bool holds_ports(const IoportsLine& line, uint32 first, uint32 last)
 {
 	if (line.first == 0 && line.last == 0)
 		return is_port_driver(line.name);
-	const bool overlaps = line.first <= kChipLastPort && line.last >= kChipFirstPort;
+	const bool overlaps = line.first <= last && line.last >= first;
 	return overlaps && !line.name.starts_with(kResourceDeclaration);
 }
 
@@ -107,19 +107,26 @@ std::string read_text_file(const std::string& path)
 
 } // namespace
 
-std::string ioports_claim_warning(const std::string& listing)
+std::string ioports_claimant(const std::string& listing, uint32 first, uint32 last)
 {
 	std::istringstream lines(listing);
 	std::string line;
 	while (std::getline(lines, line)) {
 		IoportsLine parsed;
-		if (!parse_ioports_line(line, parsed) || !holds_chip_ports(parsed))
-			continue;
-		return "warning: the kernel driver \"" + std::string(parsed.name) +
-		       "\" holds I/O ports 0x295-0x296; using them from here as well corrupts its "
-		       "readings and ours";
+		if (parse_ioports_line(line, parsed) && holds_ports(parsed, first, last))
+			return std::string(parsed.name);
 	}
 	return "";
+}
+
+std::string ioports_claim_warning(const std::string& listing)
+{
+	const std::string claimant = ioports_claimant(listing, kChipFirstPort, kChipLastPort);
+	if (claimant.empty())
+		return "";
+	return "warning: the kernel driver \"" + claimant +
+	       "\" holds I/O ports 0x295-0x296; using them from here as well corrupts its "
+	       "readings and ours";
 }
 
 DevPortDevice::DevPortDevice(const std::string& devicePath, const std::string& ioportsPath)
