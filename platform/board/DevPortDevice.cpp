@@ -50,8 +50,11 @@ std::string open_error_text(const std::string& path, int error, status_t& status
 // The hwmon drivers that sit at the chip's ports; named even when the kernel
 // hides the addresses from us.
 constexpr std::string_view kPortDrivers[] = {"w83781d", "lm78", "w83627hf", "it87"};
-// Plug-and-Play declarations of the board's resources are no driver.
+// Plug-and-Play declarations of the board's resources are no driver, nor
+// the windows of the buses that hold them ("0000-0cf7 : PCI Bus 0000:00"):
+// a device's claim spans a few ports.
 constexpr std::string_view kResourceDeclaration = "pnp ";
+constexpr uint32 kWidestDeviceClaim = 0x10;
 
 struct IoportsLine
 {
@@ -94,7 +97,8 @@ bool holds_ports(const IoportsLine& line, uint32 first, uint32 last)
 	if (line.first == 0 && line.last == 0)
 		return is_port_driver(line.name);
 	const bool overlaps = line.first <= last && line.last >= first;
-	return overlaps && !line.name.starts_with(kResourceDeclaration);
+	const bool isWindow = line.last - line.first >= kWidestDeviceClaim;
+	return overlaps && !isWindow && !line.name.starts_with(kResourceDeclaration);
 }
 
 std::string read_text_file(const std::string& path)
