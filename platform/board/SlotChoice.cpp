@@ -155,9 +155,11 @@ std::optional<size_t> SlotChoice::Channel(SensorKind kind, int32 slot) const
 	return _Slot(kind, slot).channel;
 }
 
-bool SlotChoice::IsMissing(SensorKind kind, int32 slot) const
+std::optional<HwmonIdentity> SlotChoice::MissingPin(SensorKind kind, int32 slot) const
 {
-	return slot >= 0 && slot < kSlots && _Slot(kind, slot).missing.has_value();
+	if (slot < 0 || slot >= kSlots)
+		return std::nullopt;
+	return _Slot(kind, slot).missing;
 }
 
 std::string SlotChoice::SlotOf(size_t channel) const

@@ -44,8 +44,8 @@ public:
 	// The channel behind a slot, as an index into the channels; nothing when
 	// the slot is empty or missing.
 	std::optional<size_t> Channel(SensorKind kind, int32 slot) const;
-	// A pinned slot whose channel was not found.
-	bool IsMissing(SensorKind kind, int32 slot) const;
+	// The pin of a slot whose channel was not found.
+	std::optional<HwmonIdentity> MissingPin(SensorKind kind, int32 slot) const;
 	// "temp0", or "" when the channel is behind no slot.
 	std::string SlotOf(size_t channel) const;
 

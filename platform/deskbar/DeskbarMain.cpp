@@ -2,7 +2,6 @@
 // session runs it, or for one script on a virtual clock.
 #include <AppDefs.h>
 #include <Application.h>
-#include <BoardSpec.h>
 #include <Clock.h>
 #include <DeskbarClient.h>
 #include <DeskbarHost.h>
@@ -10,13 +9,18 @@
 #include <DeviceRoot.h>
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
+#include <HostBoard.h>
+#include <OptionsFile.h>
 #include <PortBus.h>
 #include <ScriptRunner.h>
+#include <SensorList.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace BPrivate;
 
@@ -63,13 +67,45 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	return result;
 }
 
+// The options file's arguments, then the command line's, so the command
+// line wins.
+std::vector<const char*> combined_arguments(int argc, char** argv,
+                                            const std::vector<std::string>& fromFile)
+{
+	std::vector<const char*> combined = {argv[0]};
+	for (const std::string& argument : fromFile)
+		combined.push_back(argument.c_str());
+	combined.insert(combined.end(), argv + 1, argv + argc);
+	return combined;
+}
+
+int list_sensors(const DeskbarOptions& options)
+{
+	std::vector<PinnedSlot> pins;
+	std::string error;
+	if (!parse_hwmon_pins(options.board, pins, error))
+		return fail(error);
+	const BoardEnvironment environment = board_environment(options);
+	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot), pins,
+	                         environment.readDeadline);
+	std::fputs(sensor_list_text(sensors, environment.hwmonRoot).c_str(), stdout);
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
 	DeskbarOptions options;
 	std::string error;
-	if (parse_deskbar_options(argc, argv, &options, &error) != B_OK) {
+	std::vector<std::string> arguments;
+	if (read_options_file(options_file_path(), &arguments, &error) != B_OK) {
+		std::fprintf(stderr, "deskbar: %s\n", error.c_str());
+		return kExitUsage;
+	}
+	const std::vector<const char*> combined = combined_arguments(argc, argv, arguments);
+	if (parse_deskbar_options(static_cast<int>(combined.size()), combined.data(), &options,
+	                          &error) != B_OK) {
 		std::fprintf(stderr, "deskbar: %s\nTry '%s --help'.\n", error.c_str(), argv[0]);
 		return kExitUsage;
 	}
@@ -77,6 +113,8 @@ int main(int argc, char** argv)
 		std::fputs(deskbar_usage(argv[0]).c_str(), stdout);
 		return 0;
 	}
+	if (options.listSensors)
+		return list_sensors(options);
 
 	// Before any thread starts: every thread inherits the blocked signals,
 	// so only sigwait sees them, and waits on the clock from the start.
@@ -88,12 +126,9 @@ int main(int argc, char** argv)
 		set_process_clock(clock.get());
 	}
 
-	std::shared_ptr<PortDevice> board = make_board_device(options.board, error);
-	if (board == nullptr)
+	HostBoard board;
+	if (board.Start(options, &error) != B_OK)
 		return fail(error);
-	install_port_device(board);
-	if (!options.devRoot.empty())
-		set_device_root(options.devRoot.c_str());
 	// The items' lines stay in order with anything else written here.
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -131,8 +166,8 @@ int main(int argc, char** argv)
 	application.Run();
 	worker.join();
 
+	board.Stop();
 	if (clock != nullptr)
 		set_process_clock(nullptr);
-	install_port_device(nullptr);
 	return result;
 }

@@ -60,6 +60,24 @@ status_t set_board(DeskbarOptions* options, const char* value, std::string*)
 	return B_OK;
 }
 
+status_t set_hwmon_root(DeskbarOptions* options, const char* value, std::string*)
+{
+	options->hwmonRoot = value;
+	return B_OK;
+}
+
+status_t set_force_ports(DeskbarOptions* options, const char*, std::string*)
+{
+	options->forcePorts = true;
+	return B_OK;
+}
+
+status_t set_list_sensors(DeskbarOptions* options, const char*, std::string*)
+{
+	options->listSensors = true;
+	return B_OK;
+}
+
 status_t set_dev_root(DeskbarOptions* options, const char* value, std::string*)
 {
 	options->devRoot = value;
@@ -104,9 +122,20 @@ constexpr Option kOptions[] = {
     {"--script", true, set_script},      {"--help", false, set_help},
 };
 
+// Where the machine's own sensors and real ports come in.
+constexpr Option kMachineOptions[] = {
+    {"--hwmon-root", true, set_hwmon_root},
+    {"--force-ports", false, set_force_ports},
+    {"--list-sensors", false, set_list_sensors},
+};
+
 const Option* find_option(const char* name)
 {
 	for (const Option& option : kOptions) {
+		if (std::strcmp(option.name, name) == 0)
+			return &option;
+	}
+	for (const Option& option : kMachineOptions) {
 		if (std::strcmp(option.name, name) == 0)
 			return &option;
 	}
@@ -169,12 +198,23 @@ std::string deskbar_usage(const char* programName)
                     $DISPLAY and $WAYLAND_DISPLAY it is the virtual screen anyway
   --scale N         on the desktop, show every pixel as N x N (1 to 4)
   --board SPEC      what answers at the ISA ports:
-                      sim[:MODEL][,KEY=VALUE...]  a simulated chip (the default);
+                      auto    hwmon when this machine has sensors, else sim
+                              (the default)
+                      sim[:MODEL][,KEY=VALUE...]  a simulated chip;
                         MODEL w83697hf (the default), w83781d, w83782d, lm78,
                         lm87 or it8705f; KEY temp0..temp3 (degrees C),
                         fan0..fan3 (RPM) or seed
-                      ports   the real ports through /dev/port
+                      hwmon[:MODEL][,SLOT=ID...]  the simulated chip with this
+                        machine's sensors, also published as the VIA file;
+                        SLOT temp0..temp3 or fan0..fan3, ID as --list-sensors
+                        shows it
+                      ports   the real ports through /dev/port, refused while
+                              a kernel driver owns the chip
                       none    an empty bus
+  --hwmon-root DIR  read the machine's sensors from DIR (/sys/class/hwmon)
+  --list-sensors    show the machine's sensors, their IDs and slots, and exit
+  --force-ports     use the real ports even beside a kernel driver or an
+                    unknown chip
   --dev-root DIR    "/dev/..." paths resolve under DIR
                     ("/dev/misc/Via686" is DIR/misc/Via686)
   --location NAME   top, bottom, left-top, right-top (the default),
@@ -198,6 +238,9 @@ Script commands, one a line (blank lines and lines starting with # are skipped):
                             exactly that item's view, or of that window
   quit                      remove every item (each writes its settings), exit
 An unknown or malformed line stops the script with an error naming the line.
+
+Options may also stand in $XDG_CONFIG_HOME/deskbar/options, one a line (#
+starts a comment); the command line wins.
 
 Items the Deskbar shows come back at its next start. Applications reach it
 through a socket in $XDG_RUNTIME_DIR/deskbar (else /tmp/deskbar-UID).
