@@ -4,9 +4,7 @@
 #include <OS.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@ namespace BPrivate {
 namespace {
 
 constexpr size_t kLargestText = 255;
+constexpr mode_t kFileMode = 0644;
 // Beyond what any sensor shows; keeps every number in its few columns.
 constexpr float kWidestTemperature = 999.9f;
 constexpr int32 kWidestRpm = 999999;
@@ -91,20 +90,34 @@ status_t SensorFilePublisher::PublishNow()
 	std::string temporary =
 	    (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
 	const int descriptor = mkstemp(temporary.data());
-	if (descriptor < 0)
-		return B_ERROR;
-	const std::string text = sensor_file_text(*mReadings);
-	const bool written =
-	    write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-	fchmod(descriptor, 0644);
-	close(descriptor);
-	if (!written || std::rename(temporary.c_str(), mPath.c_str()) != 0) {
-		unlink(temporary.c_str());
-		return B_ERROR;
+	bool published = false;
+	if (descriptor >= 0) {
+		const std::string text = sensor_file_text(*mReadings);
+		const bool written =
+		    write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+		fchmod(descriptor, kFileMode);
+		close(descriptor);
+		published = written && std::rename(temporary.c_str(), mPath.c_str()) == 0;
+		if (!published)
+			unlink(temporary.c_str());
 	}
 	std::lock_guard guard(mLock);
 	mLastPublished = system_time();
-	return B_OK;
+	mPublications++;
+	mChanged.notify_all();
+	return published ? B_OK : B_ERROR;
+}
+
+uint64 SensorFilePublisher::Publications()
+{
+	std::lock_guard guard(mLock);
+	return mPublications;
+}
+
+bool SensorFilePublisher::WaitForPublications(uint64 count, std::chrono::milliseconds limit)
+{
+	std::unique_lock lock(mLock);
+	return mChanged.wait_for(lock, limit, [&] { return mPublications >= count; });
 }
 
 void SensorFilePublisher::Start()
@@ -139,13 +152,11 @@ void SensorFilePublisher::_Run()
 			}
 			if (mStopping)
 				return;
-			// A failed publication waits a period too, and is told once.
-			mLastPublished = system_time();
 		}
+		// A failed publication waits a period too, and is told once.
 		if (PublishNow() != B_OK && !mFailureReported) {
 			mFailureReported = true;
-			std::fprintf(stderr, "deskbar: cannot publish %s: %s\n", mPath.c_str(),
-			             std::strerror(errno));
+			std::fprintf(stderr, "deskbar: cannot publish %s\n", mPath.c_str());
 		}
 	}
 }

@@ -19,6 +19,7 @@
 #include <LiveReadings.h>
 #include <SupportDefs.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,12 @@ public:
 	void Start();
 	void Stop();
 
+	// Publications so far, failed ones too; a test waits for the one after
+	// the moment it has moved the clock to.
+	uint64 Publications();
+	bool WaitForPublications(uint64 count,
+	                         std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 private:
 	void _Run();
 
@@ -59,6 +66,7 @@ private:
 	std::mutex mLock;
 	std::condition_variable mChanged;
 	bigtime_t mLastPublished = 0;
+	uint64 mPublications = 0;
 	bool mStopping = false;
 	bool mFailureReported = false;
 	std::thread mThread;

@@ -8,7 +8,9 @@
 #ifndef FAKE_HWMON_H
 #define FAKE_HWMON_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +101,20 @@ public:
 	void SetAttribute(int number, const std::string& name, const std::string& value)
 	{
 		Write(ChipPath(number) + "/" + name, value);
+	}
+
+	// Answers a read that blocks on a FIFO attribute of a chip whose
+	// attributes are in hwmonN; false when no read was waiting.
+	bool AnswerFifo(int number, const std::string& name, const std::string& value)
+	{
+		const int fifo = open((ChipPath(number) + "/" + name).c_str(), O_WRONLY | O_NONBLOCK);
+		if (fifo < 0)
+			return false;
+		const std::string line = value + "\n";
+		const bool written =
+		    write(fifo, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+		close(fifo);
+		return written;
 	}
 
 	// The chip goes, as an unplugged or unbound device does.

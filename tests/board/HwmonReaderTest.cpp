@@ -6,9 +6,6 @@
 #include <PlausibilityFilter.h>
 #include <SimulatedChip.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
