@@ -272,10 +272,12 @@ TEST_F(HwmonItemTest, ABlockingAttributeNeverDelaysATick)
 	EXPECT_TRUE(pixels::PictureEquals(*ItemSnapshot(), 0, 0,
 	                                  picture_of({{"45o", 'D'}, {"99.9o", 'D'}}).Rows(), kLegend));
 
+	// The reader is between rounds (the tick's moment has been read), so
+	// the next round reads the change.
+	ASSERT_TRUE(mBoard.hwmon->Reader().WaitForRounds(2));
 	sys.SetAttribute(2, "temp1_input", "38000");
-	const uint64 rounds = mBoard.hwmon->Reader().Rounds();
 	Tick();
-	ASSERT_TRUE(mBoard.hwmon->Reader().WaitForRounds(rounds + 1));
+	ASSERT_TRUE(mBoard.hwmon->Reader().WaitForRounds(3));
 	Tick();
 	EXPECT_TRUE(pixels::PictureEquals(*ItemSnapshot(), 0, 0,
 	                                  picture_of({{"38o", 'N'}, {"99.9o", 'D'}}).Rows(), kLegend));
