@@ -97,6 +97,7 @@ TEST_F(SensorFileTest, ReplacedOnceASecond)
 
 	clock().Advance(1);
 	ASSERT_TRUE(board->Reader().WaitForRounds(2));
+	ASSERT_TRUE(publisher.WaitForPublications(2));
 	// The reader and the publisher run at the same moments: the new value
 	// is in the file by the next publication at the latest.
 	clock().Advance(SensorFilePublisher::kPeriod);
