@@ -1,4 +1,4 @@
-// Small copies of the shape of /sys for tests: hwmonN links in class/hwmon
+// Small copies of the shape of /sys for tests and benchmarks: hwmonN links in class/hwmon
 // to chip directories under devices/, as the kernel lays them out, with the
 // attributes as text files, and the machines the tests run on.
 //
@@ -15,11 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 struct FakeChip
 {
@@ -45,7 +44,7 @@ public:
 	{
 		std::string pattern = (std::filesystem::temp_directory_path() / "sysfs-XXXXXX").string();
 		if (mkdtemp(pattern.data()) == nullptr)
-			ADD_FAILURE() << "no temporary directory";
+			throw std::runtime_error("no temporary directory for a fake /sys");
 		mRoot = pattern;
 		std::filesystem::create_directories(HwmonRoot());
 	}
