@@ -1,5 +1,6 @@
 // The host's side of the machine's sensors: the VIA file it publishes from
 // them, `deskbar --list-sensors`, and the options file.
+#include <DeskbarOptions.h>
 #include <HwmonBoard.h>
 #include <HwmonTree.h>
 #include <OptionsFile.h>
@@ -206,6 +207,27 @@ TEST(OptionsFileTest, OneOptionALine)
 	std::filesystem::remove(path);
 	EXPECT_EQ(BPrivate::read_options_file(path, &arguments, &error), B_OK);
 	EXPECT_EQ(arguments.size(), 7u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MachineOptionsTest, EachTakesItsValue)
+{
+	const char* arguments[] = {"deskbar", "--hwmon-root", "/srv/hwmon", "--force-ports",
+	                           "--list-sensors"};
+	BPrivate::DeskbarOptions options;
+	std::string error;
+	ASSERT_EQ(BPrivate::parse_deskbar_options(5, arguments, &options, &error), B_OK) << error;
+	EXPECT_EQ(options.board, "auto");
+	EXPECT_EQ(options.hwmonRoot, "/srv/hwmon");
+	EXPECT_TRUE(options.forcePorts);
+	EXPECT_TRUE(options.listSensors);
+
+	const char* missing[] = {"deskbar", "--hwmon-root"};
+	EXPECT_EQ(BPrivate::parse_deskbar_options(2, missing, &options, &error), B_BAD_VALUE);
+	EXPECT_EQ(error, "--hwmon-root needs a value");
 }
 
 } // namespace
