@@ -67,31 +67,6 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	return result;
 }
 
-// The options file's arguments, then the command line's, so the command
-// line wins.
-std::vector<const char*> combined_arguments(int argc, char** argv,
-                                            const std::vector<std::string>& fromFile)
-{
-	std::vector<const char*> combined = {argv[0]};
-	for (const std::string& argument : fromFile)
-		combined.push_back(argument.c_str());
-	combined.insert(combined.end(), argv + 1, argv + argc);
-	return combined;
-}
-
-int list_sensors(const DeskbarOptions& options)
-{
-	std::vector<PinnedSlot> pins;
-	std::string error;
-	if (!parse_hwmon_pins(options.board, pins, error))
-		return fail(error);
-	const BoardEnvironment environment = board_environment(options);
-	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot), pins,
-	                         environment.readDeadline);
-	std::fputs(sensor_list_text(sensors, environment.hwmonRoot).c_str(), stdout);
-	return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,7 +78,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "deskbar: %s\n", error.c_str());
 		return kExitUsage;
 	}
-	const std::vector<const char*> combined = combined_arguments(argc, argv, arguments);
+	const std::vector<const char*> combined = with_options_file(argc, argv, arguments);
 	if (parse_deskbar_options(static_cast<int>(combined.size()), combined.data(), &options,
 	                          &error) != B_OK) {
 		std::fprintf(stderr, "deskbar: %s\nTry '%s --help'.\n", error.c_str(), argv[0]);
@@ -114,7 +89,7 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	if (options.listSensors)
-		return list_sensors(options);
+		return print_sensor_list(options, &error) == B_OK ? 0 : fail(error);
 
 	// Before any thread starts: every thread inherits the blocked signals,
 	// so only sigwait sees them, and waits on the clock from the start.

@@ -68,4 +68,14 @@ status_t read_options_file(const std::string& path, std::vector<std::string>* ar
 	return B_OK;
 }
 
+std::vector<const char*> with_options_file(int argc, char** argv,
+                                           const std::vector<std::string>& fromFile)
+{
+	std::vector<const char*> combined = {argv[0]};
+	for (const std::string& argument : fromFile)
+		combined.push_back(argument.c_str());
+	combined.insert(combined.end(), argv + 1, argv + argc);
+	return combined;
+}
+
 } // namespace BPrivate

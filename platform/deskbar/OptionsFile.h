@@ -27,6 +27,11 @@ std::string options_file_path();
 [[nodiscard]] status_t read_options_file(const std::string& path,
                                          std::vector<std::string>* arguments, std::string* error);
 
+// argv with the file's arguments after the program's name, before the
+// command line's; the strings stay those of `fromFile` and argv.
+std::vector<const char*> with_options_file(int argc, char** argv,
+                                           const std::vector<std::string>& fromFile);
+
 } // namespace BPrivate
 
 #endif // _OPTIONS_FILE_H

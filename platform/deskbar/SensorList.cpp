@@ -1,5 +1,7 @@
 #include <SensorList.h>
 
+#include <HostBoard.h>
+
 #include <cstdio>
 
 namespace BPrivate {
@@ -59,6 +61,18 @@ std::string sensor_list_text(const HwmonBoard& board, const std::string& root)
 		}
 	}
 	return text;
+}
+
+status_t print_sensor_list(const DeskbarOptions& options, std::string* error)
+{
+	std::vector<PinnedSlot> pins;
+	if (!parse_hwmon_pins(options.board, pins, *error))
+		return B_BAD_VALUE;
+	const BoardEnvironment environment = board_environment(options);
+	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot), pins,
+	                         environment.readDeadline);
+	std::fputs(sensor_list_text(sensors, environment.hwmonRoot).c_str(), stdout);
+	return B_OK;
 }
 
 } // namespace BPrivate

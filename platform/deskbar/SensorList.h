@@ -5,6 +5,7 @@
 #ifndef _SENSOR_LIST_H
 #define _SENSOR_LIST_H
 
+#include <DeskbarOptions.h>
 #include <HwmonBoard.h>
 
 #include <string>
@@ -12,6 +13,10 @@
 namespace BPrivate {
 
 std::string sensor_list_text(const HwmonBoard& board, const std::string& root);
+
+// The list for the options' hwmon tree and pins, on stdout; B_BAD_VALUE with
+// `error` when the board option is malformed.
+[[nodiscard]] status_t print_sensor_list(const DeskbarOptions& options, std::string* error);
 
 } // namespace BPrivate
 
