@@ -48,9 +48,8 @@ std::optional<int32> HwmonBoard::FanRpm(int32 slot) const
 
 bool HwmonBoard::HasPlausibleTemperature() const
 {
-	const std::vector<SensorReading> readings = mReader.Readings();
-	for (size_t i = 0; i < readings.size(); i++) {
-		if (mReader.Channels()[i].kind == SensorKind::kTemperature && readings[i].value)
+	for (int32 slot = 0; slot < SlotChoice::kSlots; slot++) {
+		if (Temperature(slot))
 			return true;
 	}
 	return false;

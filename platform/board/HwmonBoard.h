@@ -29,7 +29,8 @@ public:
 	std::optional<float> Temperature(int32 slot) const override;
 	std::optional<int32> FanRpm(int32 slot) const override;
 
-	// Whether any channel at all read a plausible temperature.
+	// Whether a temperature slot has a plausible reading: a machine whose
+	// only sensors are of chips the choice does not know shows nothing.
 	bool HasPlausibleTemperature() const;
 
 	const HwmonReader& Reader() const;

@@ -128,7 +128,7 @@ SensorReading HwmonReader::_ReadChannel(const HwmonChannel& channel, ChannelStat
 	if (channel.isDrive && state.everRead && now - state.lastRead < kDrivePeriod)
 		return state.reading;
 	if (_IsAsleep(channel))
-		return SensorReading::Dropped("device asleep");
+		return SensorReading::Dropped(kDeviceAsleep);
 	if (mAttributes.IsStuck(channel.inputPath))
 		return SensorReading::Dropped("a read that has not returned");
 

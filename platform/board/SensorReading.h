@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 
+// Why a channel of a device in a low-power state has no reading: it is
+// still the channel its slot wants once the device wakes.
+inline constexpr char kDeviceAsleep[] = "device asleep";
+
 struct SensorReading
 {
 	// Degrees Celsius or RPM; nothing when the reading is unavailable.

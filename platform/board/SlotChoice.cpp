@@ -131,7 +131,7 @@ SlotChoice::SlotChoice(const std::vector<HwmonChannel>& channels,
 			for (size_t i = 0; i < channels.size(); i++) {
 				const HwmonChannel& channel = channels[i];
 				const bool usable = i >= readings.size() || readings[i].value ||
-				                    readings[i].dropped == "device asleep";
+				                    readings[i].dropped == kDeviceAsleep;
 				if (taken[i] || channel.kind != kind || !usable ||
 				    !matches(rank.chip, channel.identity.chip) ||
 				    !matches(rank.label, channel.identity.label))

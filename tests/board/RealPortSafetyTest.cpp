@@ -173,6 +173,14 @@ TEST_F(RealPortSafetyTest, AutoChoosesTheMachinesSensorsWhenItHasAny)
 	                                    ": a simulated w83697hf with drifting "
 	                                    "readings"}));
 
+	// A chip no slot takes its channels from does not count.
+	sys.Add({.number = 7,
+	         .device = "platform/applesmc.768",
+	         .name = "applesmc",
+	         .attributes = {{"temp1_input", "40000"}}});
+	board = make_board("auto", environment, error);
+	EXPECT_EQ(board.hwmon, nullptr);
+
 	sys.Add(laptop());
 	board = make_board("auto", environment, error);
 	ASSERT_NE(board.hwmon, nullptr);
