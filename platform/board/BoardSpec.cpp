@@ -366,10 +366,10 @@ Board open_real_ports(const BoardEnvironment& environment, std::string& error)
 
 } // namespace
 
-Board make_board(const std::string& spec, const BoardEnvironment& environment, std::string& error)
+Board make_board(const std::string& option, const BoardEnvironment& environment, std::string& error)
 {
 	error.clear();
-	const std::string_view text = spec;
+	const std::string_view text = option;
 	if (text == kEmptyBus)
 		return {std::make_shared<AbsentBus>(), nullptr, {}};
 	if (text == kRealPorts)
@@ -399,14 +399,14 @@ std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::str
 	return make_board(board, BoardEnvironment(), error).device;
 }
 
-bool parse_hwmon_pins(const std::string& spec, std::vector<PinnedSlot>& pins, std::string& error)
+bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, std::string& error)
 {
 	pins.clear();
 	error.clear();
 	std::string_view body;
-	if (!has_kind(spec, kMachineSensors, body))
+	if (!has_kind(option, kMachineSensors, body))
 		return true;
 	const std::vector<std::string_view> parts = split(body, kSettingSeparator);
 	ChipModel model = kDefaultModel;
-	return parse_model(spec, parts[0], model, error) && parse_pins(spec, parts, pins, error);
+	return parse_model(option, parts[0], model, error) && parse_pins(option, parts, pins, error);
 }

@@ -58,13 +58,14 @@ struct Board
 // The board the option names; a null device with `error` set to one line
 // saying what is wrong (a malformed option, real ports refused or that
 // cannot be opened).
-Board make_board(const std::string& spec, const BoardEnvironment& environment, std::string& error);
+Board make_board(const std::string& option, const BoardEnvironment& environment,
+                 std::string& error);
 
 // The device alone, on this machine's own trees.
 std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error);
 
 // The pins of a "hwmon..." option; false with `error` set
 // when the option is malformed. Every other option pins nothing.
-bool parse_hwmon_pins(const std::string& spec, std::vector<PinnedSlot>& pins, std::string& error);
+bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, std::string& error);
 
 #endif // _BOARD_SPEC_H

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kShortDeadline{20};
-
 TEST(PlausibilityFilterTest, DropsWhatNoSensorCanMean)
 {
 	struct Sample
@@ -123,7 +121,7 @@ TEST_F(HwmonReaderTest, AnAttributeThatBlocksCostsOneDeadline)
 	nct.attributes.erase(nct.attributes.begin() + 2);
 	nct.fifos = {"temp2_input"};
 	sys.Add(nct);
-	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {}, kShortDeadline);
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
 	const std::vector<HwmonChannel>& channels = board.Reader().Channels();
 	ASSERT_EQ(channels[1].identity.label, "CPUTIN");
 	EXPECT_EQ(board.Reader().Reading(1).dropped, "a read that missed its deadline");

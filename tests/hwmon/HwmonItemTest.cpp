@@ -161,12 +161,12 @@ protected:
 
 	// The board on the fake tree, at the ports, and the VIA file published
 	// from it.
-	void UseBoard(const std::string& spec)
+	void UseBoard(const std::string& option)
 	{
 		BoardEnvironment environment;
 		environment.hwmonRoot = sys.HwmonRoot();
 		std::string error;
-		mBoard = make_board(spec, environment, error);
+		mBoard = make_board(option, environment, error);
 		ASSERT_NE(mBoard.device, nullptr) << error;
 		install_port_device(mBoard.device);
 		const std::string devices = Directory() + "/dev";
