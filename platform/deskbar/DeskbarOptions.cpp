@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace BPrivate {
 
@@ -131,13 +132,12 @@ constexpr Option kMachineOptions[] = {
 
 const Option* find_option(const char* name)
 {
-	for (const Option& option : kOptions) {
-		if (std::strcmp(option.name, name) == 0)
-			return &option;
-	}
-	for (const Option& option : kMachineOptions) {
-		if (std::strcmp(option.name, name) == 0)
-			return &option;
+	using Table = std::span<const Option>;
+	for (Table table : {Table(kOptions), Table(kMachineOptions)}) {
+		for (const Option& option : table) {
+			if (std::strcmp(option.name, name) == 0)
+				return &option;
+		}
 	}
 	return nullptr;
 }

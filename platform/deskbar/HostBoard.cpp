@@ -53,6 +53,13 @@ status_t HostBoard::Start(const DeskbarOptions& options, std::string* error)
 		set_device_root(devices.c_str());
 	if (mBoard.hwmon == nullptr)
 		return B_OK;
+	// Never the real /dev: without a directory of our own nothing is
+	// published.
+	if (devices.empty()) {
+		std::fprintf(stderr, "deskbar: no private directory for the sensor file; it is not "
+		                     "published\n");
+		return B_OK;
+	}
 
 	const std::string path = resolve_device_path(SensorFilePublisher::kDevicePath);
 	mPublisher = std::make_unique<SensorFilePublisher>(mBoard.hwmon, path);
