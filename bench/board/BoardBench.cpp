@@ -1,12 +1,17 @@
 // What one register access costs on the simulated chips, bare and recorded,
-// and what reading a board option costs.
+// what reading a board option costs, and what one look at a machine's hwmon
+// tree costs: finding its channels, and one round of reading them.
 #include <memory>
 #include <string>
 
 #include <BoardSpec.h>
+#include <HwmonReader.h>
+#include <HwmonTree.h>
 #include <PortRecorder.h>
 #include <SimulatedChip.h>
 #include <benchmark/benchmark.h>
+
+#include "FakeHwmon.h"
 
 namespace {
 
@@ -52,5 +57,29 @@ void BM_MakeBoardDevice(benchmark::State& state)
 		benchmark::DoNotOptimize(make_board_device(board, error));
 }
 BENCHMARK(BM_MakeBoardDevice);
+
+// The Intel desktop: coretemp, nct6798 and nvme, 12 channels.
+void BM_HwmonTreeScan(benchmark::State& state)
+{
+	FakeSysfs sys;
+	sys.Add(intel_desktop());
+	for (auto _ : state)
+		benchmark::DoNotOptimize(scan_hwmon_tree(sys.HwmonRoot()));
+}
+BENCHMARK(BM_HwmonTreeScan)->Unit(benchmark::kMicrosecond);
+
+// Every attribute through the reader's helper thread, with its deadline.
+// The drive's sensor is read at most once a minute, so the rounds after the
+// first keep its reading, as they do in use.
+void BM_HwmonReaderRound(benchmark::State& state)
+{
+	FakeSysfs sys;
+	sys.Add(intel_desktop());
+	HwmonReader reader(scan_hwmon_tree(sys.HwmonRoot()));
+	for (auto _ : state)
+		reader.ReadAll();
+	state.counters["channels"] = static_cast<double>(reader.Channels().size());
+}
+BENCHMARK(BM_HwmonReaderRound)->Unit(benchmark::kMicrosecond);
 
 } // namespace

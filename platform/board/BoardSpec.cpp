@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "AbsentBus.h"
-#include "DevPortDevice.h"
+#include "ChipIdentity.h"
 #include "SimulatedChip.h"
 
 namespace {
 
 constexpr std::string_view kSimulated = "sim";
+constexpr std::string_view kMachineSensors = "hwmon";
+constexpr std::string_view kAutomatic = "auto";
 constexpr std::string_view kRealPorts = "ports";
 constexpr std::string_view kEmptyBus = "none";
 constexpr ChipModel kDefaultModel = ChipModel::W83697HF;
@@ -22,9 +24,11 @@ constexpr char kModelSeparator = ':';
 constexpr char kSettingSeparator = ',';
 constexpr char kValueSeparator = '=';
 
-constexpr const char* kUsage = "expected sim[:MODEL][,KEY=VALUE...], ports or none";
+constexpr const char* kUsage =
+    "expected auto, sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none";
 constexpr const char* kModels = "w83697hf, w83781d, w83782d, lm78, lm87 or it8705f";
 constexpr const char* kKeys = "temp0..temp3, fan0..fan3 or seed";
+constexpr const char* kSlots = "temp0..temp3 or fan0..fan3";
 
 // What a pinned reading may be: what the chips can encode, and the fastest
 // fan a count of one measures.
@@ -154,23 +158,31 @@ std::vector<std::string_view> split(std::string_view text, char separator)
 	}
 }
 
+// `part` is "" or ":MODEL".
+bool parse_model(std::string_view board, std::string_view part, ChipModel& model,
+                 std::string& error)
+{
+	if (part.empty())
+		return true;
+	const std::string_view name = part.substr(1);
+	const std::optional<ChipModel> found = find_chip_model(name);
+	if (!found) {
+		error = "unknown chip model " + quoted(name) + " in board " + quoted(board) +
+		        ": expected " + kModels;
+		return false;
+	}
+	model = *found;
+	return true;
+}
+
 // A chip for "sim[:MODEL][,KEY=VALUE...]"; `body` is what follows "sim".
 std::shared_ptr<PortDevice> make_simulated_chip(std::string_view board, std::string_view body,
                                                 std::string& error)
 {
 	std::vector<std::string_view> parts = split(body, kSettingSeparator);
-	// parts[0] is "" or ":MODEL".
 	ChipModel model = kDefaultModel;
-	if (!parts[0].empty()) {
-		const std::string_view name = parts[0].substr(1);
-		const std::optional<ChipModel> found = find_chip_model(name);
-		if (!found) {
-			error = "unknown chip model " + quoted(name) + " in board " + quoted(board) +
-			        ": expected " + kModels;
-			return nullptr;
-		}
-		model = *found;
-	}
+	if (!parse_model(board, parts[0], model, error))
+		return nullptr;
 
 	std::vector<Setting> settings;
 	uint32 seed = 1;
@@ -219,35 +231,182 @@ bool has_kind(std::string_view text, std::string_view kind, std::string_view& bo
 	return body.empty() || body[0] == kModelSeparator || body[0] == kSettingSeparator;
 }
 
-std::shared_ptr<PortDevice> open_real_ports(std::string& error)
+// "temp0=coretemp/Package id 0" pins slot temp0.
+bool parse_pin(std::string_view board, std::string_view text, PinnedSlot& pin, std::string& error)
 {
-	auto ports = std::make_shared<DevPortDevice>();
+	const size_t equals = text.find(kValueSeparator);
+	if (equals == std::string_view::npos) {
+		error = "malformed setting " + quoted(text) + " in board " + quoted(board) +
+		        ": expected SLOT=ID";
+		return false;
+	}
+	const std::string_view name = text.substr(0, equals);
+	Key key = Key::kSeed;
+	if (!find_key(name, key, pin.slot) || key == Key::kSeed) {
+		error =
+		    "unknown slot " + quoted(name) + " in board " + quoted(board) + ": expected " + kSlots;
+		return false;
+	}
+	pin.kind = key == Key::kTemperature ? SensorKind::kTemperature : SensorKind::kFan;
+	const std::string_view value = text.substr(equals + 1);
+	const std::optional<HwmonIdentity> identity = HwmonIdentity::Parse(value);
+	if (!identity) {
+		error = "bad channel " + quoted(value) + " for " + std::string(name) + " in board " +
+		        quoted(board) + ": expected CHIP[/LABEL][@DEVICE]";
+		return false;
+	}
+	pin.identity = *identity;
+	return true;
+}
+
+bool parse_pins(std::string_view board, const std::vector<std::string_view>& parts,
+                std::vector<PinnedSlot>& pins, std::string& error)
+{
+	for (size_t i = 1; i < parts.size(); i++) {
+		PinnedSlot pin;
+		if (!parse_pin(board, parts[i], pin, error))
+			return false;
+		for (const PinnedSlot& earlier : pins) {
+			if (earlier.kind == pin.kind && earlier.slot == pin.slot) {
+				error = "setting " + quoted(parts[i]) + " pins a slot pinned before in board " +
+				        quoted(board);
+				return false;
+			}
+		}
+		pins.push_back(pin);
+	}
+	return true;
+}
+
+std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon)
+{
+	auto chip = std::make_shared<SimulatedChip>(model);
+	chip->SetLiveReadings(hwmon);
+	hwmon->Start();
+	return chip;
+}
+
+std::string sensors_notice(const HwmonBoard& hwmon, const std::string& root)
+{
+	const std::string slots = hwmon.Describe();
+	if (slots.empty())
+		return "no sensor of " + root + " fills a slot: every slot reads as unconnected";
+	return "this machine's sensors: " + slots;
+}
+
+// "hwmon[:MODEL][,SLOT=ID...]"; `body` is what follows "hwmon".
+Board make_hwmon_board(std::string_view board, std::string_view body,
+                       const BoardEnvironment& environment, std::string& error)
+{
+	const std::vector<std::string_view> parts = split(body, kSettingSeparator);
+	ChipModel model = kDefaultModel;
+	std::vector<PinnedSlot> pins;
+	if (!parse_model(board, parts[0], model, error) || !parse_pins(board, parts, pins, error))
+		return {};
+	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot), pins,
+	                                          environment.readDeadline);
+	Board made{live_chip(model, hwmon), hwmon, {}};
+	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
+	return made;
+}
+
+Board make_automatic_board(const BoardEnvironment& environment)
+{
+	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot),
+	                                          std::vector<PinnedSlot>(), environment.readDeadline);
+	if (!hwmon->HasPlausibleTemperature()) {
+		return {std::make_shared<SimulatedChip>(kDefaultModel),
+		        nullptr,
+		        {"no plausible temperature in " + environment.hwmonRoot + ": a simulated " +
+		         chip_model_name(kDefaultModel) + " with drifting readings"}};
+	}
+	Board made{live_chip(kDefaultModel, hwmon), hwmon, {}};
+	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
+	return made;
+}
+
+// Real ports only where nothing else drives the chip and a chip we know
+// answers; forced, each refusal becomes a warning.
+Board open_real_ports(const BoardEnvironment& environment, std::string& error)
+{
+	Board made;
+	const std::string owner = kernel_chip_owner(environment.roots);
+	if (!owner.empty()) {
+		if (!environment.forcePorts) {
+			error = "not using the real ports: " + owner +
+			        ". Its driver already gives these readings, and --board hwmon shows them "
+			        "(--force-ports uses the ports anyway)";
+			return {};
+		}
+		made.notices.push_back("warning: " + owner +
+		                       "; using the real ports beside it (--force-ports) corrupts its "
+		                       "readings and ours");
+	}
+	auto ports = std::make_shared<DevPortDevice>(environment.portDevice,
+	                                             environment.roots.proc + "/ioports");
 	if (ports->InitCheck() != B_OK) {
 		error = ports->ErrorText();
-		return nullptr;
+		return {};
 	}
-	if (!ports->Warning().empty())
-		std::fprintf(stderr, "%s\n", ports->Warning().c_str());
-	return ports;
+	const ChipIdentity identity = identify_chip(*ports);
+	if (identity.answer != ChipIdentity::Answer::kKnown) {
+		if (!environment.forcePorts) {
+			error = "not using the real ports: " + identity.description +
+			        " at 0x295/0x296 (--force-ports uses them anyway)";
+			return {};
+		}
+		made.notices.push_back("warning: real ports: " + identity.description +
+		                       " at 0x295/0x296; using them anyway (--force-ports)");
+	} else {
+		made.notices.push_back("real ports: " + identity.description + " at 0x295/0x296");
+	}
+	made.device = ports;
+	return made;
 }
 
 } // namespace
 
-std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error)
+Board make_board(const std::string& option, const BoardEnvironment& environment, std::string& error)
 {
 	error.clear();
-	const std::string_view text = board;
+	const std::string_view text = option;
 	if (text == kEmptyBus)
-		return std::make_shared<AbsentBus>();
+		return {std::make_shared<AbsentBus>(), nullptr, {}};
 	if (text == kRealPorts)
-		return open_real_ports(error);
+		return open_real_ports(environment, error);
+	if (text == kAutomatic)
+		return make_automatic_board(environment);
 	std::string_view body;
-	if (has_kind(text, kSimulated, body))
-		return make_simulated_chip(text, body, error);
-	if (has_kind(text, kRealPorts, body) || has_kind(text, kEmptyBus, body)) {
+	if (has_kind(text, kSimulated, body)) {
+		std::shared_ptr<PortDevice> chip = make_simulated_chip(text, body, error);
+		if (chip == nullptr)
+			return {};
+		return {chip, nullptr, {}};
+	}
+	if (has_kind(text, kMachineSensors, body))
+		return make_hwmon_board(text, body, environment, error);
+	if (has_kind(text, kRealPorts, body) || has_kind(text, kEmptyBus, body) ||
+	    has_kind(text, kAutomatic, body)) {
 		error = "board " + quoted(text) + " takes no model or settings: " + kUsage;
-		return nullptr;
+		return {};
 	}
 	error = "unknown board " + quoted(text) + ": " + kUsage;
-	return nullptr;
+	return {};
+}
+
+std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error)
+{
+	return make_board(board, BoardEnvironment(), error).device;
+}
+
+bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, std::string& error)
+{
+	pins.clear();
+	error.clear();
+	std::string_view body;
+	if (!has_kind(option, kMachineSensors, body))
+		return true;
+	const std::vector<std::string_view> parts = split(body, kSettingSeparator);
+	ChipModel model = kDefaultModel;
+	return parse_model(option, parts[0], model, error) && parse_pins(option, parts, pins, error);
 }

@@ -50,8 +50,11 @@ std::string open_error_text(const std::string& path, int error, status_t& status
 // The hwmon drivers that sit at the chip's ports; named even when the kernel
 // hides the addresses from us.
 constexpr std::string_view kPortDrivers[] = {"w83781d", "lm78", "w83627hf", "it87"};
-// Plug-and-Play declarations of the board's resources are no driver.
+// Plug-and-Play declarations of the board's resources are no driver, nor
+// the windows of the buses that hold them ("0000-0cf7 : PCI Bus 0000:00"):
+// a device's claim spans a few ports.
 constexpr std::string_view kResourceDeclaration = "pnp ";
+constexpr uint32 kWidestDeviceClaim = 0x10;
 
 struct IoportsLine
 {
@@ -89,12 +92,13 @@ bool is_port_driver(std::string_view name)
 	return false;
 }
 
-bool holds_chip_ports(const IoportsLine& line)
+bool holds_ports(const IoportsLine& line, uint32 first, uint32 last)
 {
 	if (line.first == 0 && line.last == 0)
 		return is_port_driver(line.name);
-	const bool overlaps = line.first <= kChipLastPort && line.last >= kChipFirstPort;
-	return overlaps && !line.name.starts_with(kResourceDeclaration);
+	const bool overlaps = line.first <= last && line.last >= first;
+	const bool isWindow = line.last - line.first >= kWidestDeviceClaim;
+	return overlaps && !isWindow && !line.name.starts_with(kResourceDeclaration);
 }
 
 std::string read_text_file(const std::string& path)
@@ -107,19 +111,26 @@ std::string read_text_file(const std::string& path)
 
 } // namespace
 
-std::string ioports_claim_warning(const std::string& listing)
+std::string ioports_claimant(const std::string& listing, uint32 first, uint32 last)
 {
 	std::istringstream lines(listing);
 	std::string line;
 	while (std::getline(lines, line)) {
 		IoportsLine parsed;
-		if (!parse_ioports_line(line, parsed) || !holds_chip_ports(parsed))
-			continue;
-		return "warning: the kernel driver \"" + std::string(parsed.name) +
-		       "\" holds I/O ports 0x295-0x296; using them from here as well corrupts its "
-		       "readings and ours";
+		if (parse_ioports_line(line, parsed) && holds_ports(parsed, first, last))
+			return std::string(parsed.name);
 	}
 	return "";
+}
+
+std::string ioports_claim_warning(const std::string& listing)
+{
+	const std::string claimant = ioports_claimant(listing, kChipFirstPort, kChipLastPort);
+	if (claimant.empty())
+		return "";
+	return "warning: the kernel driver \"" + claimant +
+	       "\" holds I/O ports 0x295-0x296; using them from here as well corrupts its "
+	       "readings and ours";
 }
 
 DevPortDevice::DevPortDevice(const std::string& devicePath, const std::string& ioportsPath)

@@ -47,5 +47,8 @@ private:
 // 0x295-0x296. Without CAP_SYS_ADMIN the kernel shows every range as zeros;
 // a hwmon driver known to sit at those ports is then named all the same.
 std::string ioports_claim_warning(const std::string& listing);
+// The name of the first claim in a /proc/ioports listing that covers any of
+// the ports first..last (Plug-and-Play declarations are no claim), or "".
+std::string ioports_claimant(const std::string& listing, uint32 first, uint32 last);
 
 #endif // _DEV_PORT_DEVICE_H

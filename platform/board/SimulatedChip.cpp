@@ -38,6 +38,11 @@ constexpr uint8 kHalfDegreeBit = 0x80;
 constexpr int64 kFanClock = 1350000;
 constexpr uint8 kCountOverflow = 255;
 
+// What an input with nothing connected reads: the top of the temperature
+// range, and a tachometer that never sees a pulse.
+constexpr float kUnconnectedCelsius = 127;
+constexpr int32 kUnconnectedRpm = 0;
+
 enum class Role { kBoard, kCpu };
 
 struct TemperatureChannel
@@ -365,6 +370,12 @@ void SimulatedChip::PinFanRpm(int32 index, int32 rpm)
 	mFans[index] = {Source::kPinned, static_cast<float>(std::max(rpm, 0))};
 }
 
+void SimulatedChip::SetLiveReadings(std::shared_ptr<const LiveReadings> readings)
+{
+	std::lock_guard guard(mLock);
+	mLive = std::move(readings);
+}
+
 void SimulatedChip::SetBusyReads(int32 count)
 {
 	std::lock_guard guard(mLock);
@@ -498,6 +509,8 @@ float SimulatedChip::_Temperature(int32 index) const
 {
 	if (mTemperatures[index].source == Source::kPinned)
 		return mTemperatures[index].pinned;
+	if (mLive != nullptr)
+		return mLive->Temperature(index).value_or(kUnconnectedCelsius);
 	const Range range = mLayout.temperatures[index].role == Role::kCpu ? kCpuRange : kBoardRange;
 	const double middle = (range.low + range.high) / 2;
 	const double swing = (range.high - range.low) / 2;
@@ -509,6 +522,8 @@ int32 SimulatedChip::_FanRpm(int32 index) const
 {
 	if (mFans[index].source == Source::kPinned)
 		return static_cast<int32>(mFans[index].pinned);
+	if (mLive != nullptr)
+		return mLive->FanRpm(index).value_or(kUnconnectedRpm);
 	const uint64 channel = kFanSalt + index;
 	const double nominal = lerp(kFanNominalRange, unit_draw(mSeed, channel, 4));
 	return static_cast<int32>(

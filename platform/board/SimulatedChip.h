@@ -13,6 +13,10 @@
 // fans 2000-5000 RPM); they are a function of the seed and system_time()
 // only, so the same seed on the same clock gives the same bytes.
 //
+// Live readings (SetLiveReadings) take the drift's place: the registers then
+// follow a real board's sensors, and a slot without a reading reads as an
+// unconnected input does (+127 °C, a fan count of 255).
+//
 // Temperatures and fans are numbered as the program's drivers number them:
 // temperature 0 is 0x27 (0x29 on the IT8705F), temperature 1 the next the
 // driver reads, and so on.
@@ -20,12 +24,15 @@
 #define _SIMULATED_CHIP_H
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 
 #include <PortBus.h>
 #include <SupportDefs.h>
+
+#include "LiveReadings.h"
 
 enum class ChipModel { W83781D, W83782D, W83697HF, LM78, LM87, IT8705F };
 
@@ -61,6 +68,10 @@ public:
 	// force when it is read: 1350000 / (rpm * divisor), truncated, 255 when
 	// the fan is too slow to measure or stopped.
 	void PinFanRpm(int32 index, int32 rpm);
+
+	// Readings that replace the drift of every channel not pinned or held;
+	// temperature i and fan i come from slot i. Nullptr drifts again.
+	void SetLiveReadings(std::shared_ptr<const LiveReadings> readings);
 
 	// The next `count` reads of the index port show the busy bit.
 	void SetBusyReads(int32 count);
@@ -113,6 +124,7 @@ private:
 	bool mBusyForever = false;
 	std::array<Channel, kMaxChannels> mTemperatures{};
 	std::array<Channel, kMaxChannels> mFans{};
+	std::shared_ptr<const LiveReadings> mLive;
 };
 
 #endif // _SIMULATED_CHIP_H

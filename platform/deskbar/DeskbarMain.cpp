@@ -3,7 +3,6 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <BEntry.h>
-#include <BoardSpec.h>
 #include <Clock.h>
 #include <Deskbar.h>
 #include <DeskbarClient.h>
@@ -13,15 +12,20 @@
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
 #include <Entry.h>
+#include <HostBoard.h>
+#include <OptionsFile.h>
 #include <PortBus.h>
 #include <ScriptRunner.h>
+#include <SensorList.h>
 #include <StatusText.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace BPrivate;
 
@@ -111,12 +115,22 @@ int main(int argc, char** argv)
 {
 	DeskbarOptions options;
 	std::string error;
-	if (parse_deskbar_options(argc, argv, &options, &error) != B_OK)
+	std::vector<std::string> arguments;
+	if (read_options_file(options_file_path(), &arguments, &error) != B_OK) {
+		std::fprintf(stderr, "deskbar: %s\n", error.c_str());
+		return kExitUsage;
+	}
+	const std::vector<const char*> combined = with_options_file(argc, argv, arguments);
+	if (parse_deskbar_options(static_cast<int>(combined.size()), combined.data(), &options,
+	                          &error) != B_OK) {
 		return fail_usage(error, argv[0]);
+	}
 	if (options.help) {
 		std::fputs(deskbar_usage(argv[0]).c_str(), stdout);
 		return 0;
 	}
+	if (options.listSensors)
+		return print_sensor_list(options, &error) == B_OK ? 0 : fail(error);
 
 	// Before any thread starts: every thread inherits the blocked signals,
 	// so only sigwait sees them, and waits on the clock from the start.
@@ -129,12 +143,9 @@ int main(int argc, char** argv)
 	}
 
 	// A board that cannot be had is the option's fault, as any other bad value.
-	std::shared_ptr<PortDevice> board = make_board_device(options.board, error);
-	if (board == nullptr)
+	HostBoard board;
+	if (board.Start(options, &error) != B_OK)
 		return fail_usage(error, argv[0]);
-	install_port_device(board);
-	if (!options.devRoot.empty())
-		set_device_root(options.devRoot.c_str());
 	// The items' lines stay in order with anything else written here.
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -174,8 +185,8 @@ int main(int argc, char** argv)
 	application.Run();
 	worker.join();
 
+	board.Stop();
 	if (clock != nullptr)
 		set_process_clock(nullptr);
-	install_port_device(nullptr);
 	return result;
 }

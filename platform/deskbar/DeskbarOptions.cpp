@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace BPrivate {
 
@@ -60,6 +61,24 @@ status_t set_board(DeskbarOptions* options, const char* value, std::string*)
 	return B_OK;
 }
 
+status_t set_hwmon_root(DeskbarOptions* options, const char* value, std::string*)
+{
+	options->hwmonRoot = value;
+	return B_OK;
+}
+
+status_t set_force_ports(DeskbarOptions* options, const char*, std::string*)
+{
+	options->forcePorts = true;
+	return B_OK;
+}
+
+status_t set_list_sensors(DeskbarOptions* options, const char*, std::string*)
+{
+	options->listSensors = true;
+	return B_OK;
+}
+
 status_t set_dev_root(DeskbarOptions* options, const char* value, std::string*)
 {
 	options->devRoot = value;
@@ -104,6 +123,13 @@ constexpr Option kOptions[] = {
     {"--script", true, set_script},      {"--help", false, set_help},
 };
 
+// Where the machine's own sensors and real ports come in.
+constexpr Option kMachineOptions[] = {
+    {"--hwmon-root", true, set_hwmon_root},
+    {"--force-ports", false, set_force_ports},
+    {"--list-sensors", false, set_list_sensors},
+};
+
 // An option's value is never empty and never the next option: "--board
 // --script f" lacks the board rather than naming "--script" as one.
 bool is_option_value(const char* argument)
@@ -113,9 +139,12 @@ bool is_option_value(const char* argument)
 
 const Option* find_option(const char* name)
 {
-	for (const Option& option : kOptions) {
-		if (std::strcmp(option.name, name) == 0)
-			return &option;
+	using Table = std::span<const Option>;
+	for (Table table : {Table(kOptions), Table(kMachineOptions)}) {
+		for (const Option& option : table) {
+			if (std::strcmp(option.name, name) == 0)
+				return &option;
+		}
 	}
 	return nullptr;
 }
@@ -176,12 +205,23 @@ std::string deskbar_usage(const char* programName)
                     $DISPLAY and $WAYLAND_DISPLAY it is the virtual screen anyway
   --scale N         on the desktop, show every pixel as N x N (1 to 4)
   --board SPEC      what answers at the ISA ports:
-                      sim[:MODEL][,KEY=VALUE...]  a simulated chip (the default);
+                      auto    hwmon when this machine has sensors, else sim
+                              (the default)
+                      sim[:MODEL][,KEY=VALUE...]  a simulated chip;
                         MODEL w83697hf (the default), w83781d, w83782d, lm78,
                         lm87 or it8705f; KEY temp0..temp3 (degrees C),
                         fan0..fan3 (RPM) or seed
-                      ports   the real ports through /dev/port
+                      hwmon[:MODEL][,SLOT=ID...]  the simulated chip with this
+                        machine's sensors, also published as the VIA file;
+                        SLOT temp0..temp3 or fan0..fan3, ID as --list-sensors
+                        shows it
+                      ports   the real ports through /dev/port, refused while
+                              a kernel driver owns the chip
                       none    an empty bus
+  --hwmon-root DIR  read the machine's sensors from DIR (/sys/class/hwmon)
+  --list-sensors    show the machine's sensors, their IDs and slots, and exit
+  --force-ports     use the real ports even beside a kernel driver or an
+                    unknown chip
   --dev-root DIR    "/dev/..." paths resolve under DIR
                     ("/dev/misc/Via686" is DIR/misc/Via686)
   --location NAME   top, bottom, left-top, right-top (the default),
@@ -205,6 +245,9 @@ Script commands, one a line (blank lines and lines starting with # are skipped):
                             exactly that item's view, or of that window
   quit                      remove every item (each writes its settings), exit
 An unknown or malformed line stops the script with an error naming the line.
+
+Options may also stand in $XDG_CONFIG_HOME/deskbar/options, one a line (#
+starts a comment); the command line wins.
 
 Items the Deskbar shows come back at its next start. Applications reach it
 through a socket in $XDG_RUNTIME_DIR/deskbar (else /tmp/deskbar-UID).

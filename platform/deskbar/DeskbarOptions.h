@@ -16,7 +16,13 @@ struct DeskbarOptions
 	// Each pixel of the windows on the desktop becomes scale x scale real
 	// ones; 1 to 4.
 	int32 scale = 1;
-	std::string board = "sim";
+	std::string board = "auto";
+	// The hwmon tree the machine's sensors come from; "" is /sys/class/hwmon.
+	std::string hwmonRoot;
+	// Use the real ports beside a kernel driver or an unknown chip.
+	bool forcePorts = false;
+	// Print the machine's sensors and how they are chosen, and exit.
+	bool listSensors = false;
 	std::string devRoot;
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
 	std::vector<std::string> items;

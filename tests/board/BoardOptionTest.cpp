@@ -88,9 +88,10 @@ TEST_F(BoardOptionTest, MalformedOptionsSayWhatIsWrong)
 		const char* board;
 		const char* error;
 	} cases[] = {
-	    {"", "unknown board \"\": expected sim[:MODEL][,KEY=VALUE...], ports or none"},
-	    {"simulator", "unknown board \"simulator\": expected sim[:MODEL][,KEY=VALUE...], ports or "
-	                  "none"},
+	    {"", "unknown board \"\": expected auto, sim[:MODEL][,KEY=VALUE...], "
+	         "hwmon[:MODEL][,SLOT=ID...], ports or none"},
+	    {"simulator", "unknown board \"simulator\": expected auto, sim[:MODEL][,KEY=VALUE...], "
+	                  "hwmon[:MODEL][,SLOT=ID...], ports or none"},
 	    {"sim:", "unknown chip model \"\" in board \"sim:\": expected w83697hf, w83781d, w83782d, "
 	             "lm78, lm87 or it8705f"},
 	    {"sim:W83697HF", "unknown chip model \"W83697HF\" in board \"sim:W83697HF\": expected "
@@ -124,10 +125,22 @@ TEST_F(BoardOptionTest, MalformedOptionsSayWhatIsWrong)
 	    {"sim:lm78,temp1=40", "lm78 has no temperature 1 (\"temp1=40\" in board "
 	                          "\"sim:lm78,temp1=40\")"},
 	    {"sim:lm87,fan2=3000", "lm87 has no fan 2 (\"fan2=3000\" in board \"sim:lm87,fan2=3000\")"},
-	    {"ports,seed=1", "board \"ports,seed=1\" takes no model or settings: expected "
-	                     "sim[:MODEL][,KEY=VALUE...], ports or none"},
-	    {"none:lm78", "board \"none:lm78\" takes no model or settings: expected "
-	                  "sim[:MODEL][,KEY=VALUE...], ports or none"},
+	    {"ports,seed=1", "board \"ports,seed=1\" takes no model or settings: expected auto, "
+	                     "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none"},
+	    {"none:lm78", "board \"none:lm78\" takes no model or settings: expected auto, "
+	                  "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none"},
+	    {"auto:lm78", "board \"auto:lm78\" takes no model or settings: expected auto, "
+	                  "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none"},
+	    {"hwmon:lm79", "unknown chip model \"lm79\" in board \"hwmon:lm79\": expected "
+	                   "w83697hf, w83781d, w83782d, lm78, lm87 or it8705f"},
+	    {"hwmon,temp0", "malformed setting \"temp0\" in board \"hwmon,temp0\": expected "
+	                    "SLOT=ID"},
+	    {"hwmon,seed=3", "unknown slot \"seed\" in board \"hwmon,seed=3\": expected "
+	                     "temp0..temp3 or fan0..fan3"},
+	    {"hwmon,fan0=/fan2", "bad channel \"/fan2\" for fan0 in board \"hwmon,fan0=/fan2\": "
+	                         "expected CHIP[/LABEL][@DEVICE]"},
+	    {"hwmon,temp1=acpitz,temp1=nvme", "setting \"temp1=nvme\" pins a slot pinned before in "
+	                                      "board \"hwmon,temp1=acpitz,temp1=nvme\""},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.board);

@@ -24,7 +24,7 @@ TEST(DeskbarOptions, WithoutArgumentsTheDefaults)
 	std::string error;
 	ASSERT_EQ(parse({}, &options, &error), B_OK);
 	EXPECT_FALSE(options.headless);
-	EXPECT_EQ(options.board, "sim");
+	EXPECT_EQ(options.board, "auto");
 	EXPECT_EQ(options.devRoot, "");
 	EXPECT_EQ(options.location, B_DESKBAR_RIGHT_TOP);
 	EXPECT_TRUE(options.items.empty());

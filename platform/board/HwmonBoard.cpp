@@ -1,0 +1,84 @@
+#include "HwmonBoard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::vector<SensorReading> first_readings(HwmonReader& reader)
+{
+	reader.ReadAll();
+	return reader.Readings();
+}
+
+} // namespace
+
+HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
+                       std::chrono::milliseconds deadline)
+    : mReader(std::move(channels), deadline),
+      mChoice(mReader.Channels(), first_readings(mReader), pins)
+{
+}
+
+void HwmonBoard::Start()
+{
+	mReader.Start();
+}
+
+void HwmonBoard::Stop()
+{
+	mReader.Stop();
+}
+
+std::optional<float> HwmonBoard::Temperature(int32 slot) const
+{
+	const std::optional<double> value = _Value(SensorKind::kTemperature, slot);
+	if (!value)
+		return std::nullopt;
+	return static_cast<float>(*value);
+}
+
+std::optional<int32> HwmonBoard::FanRpm(int32 slot) const
+{
+	const std::optional<double> value = _Value(SensorKind::kFan, slot);
+	if (!value)
+		return std::nullopt;
+	return static_cast<int32>(std::lround(*value));
+}
+
+bool HwmonBoard::HasPlausibleTemperature() const
+{
+	for (int32 slot = 0; slot < SlotChoice::kSlots; slot++) {
+		if (Temperature(slot))
+			return true;
+	}
+	return false;
+}
+
+const HwmonReader& HwmonBoard::Reader() const
+{
+	return mReader;
+}
+
+HwmonReader& HwmonBoard::Reader()
+{
+	return mReader;
+}
+
+const SlotChoice& HwmonBoard::Choice() const
+{
+	return mChoice;
+}
+
+std::string HwmonBoard::Describe() const
+{
+	return mChoice.Describe(mReader.Channels());
+}
+
+std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
+{
+	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
+	if (!channel)
+		return std::nullopt;
+	return mReader.Reading(*channel).value;
+}

@@ -1,0 +1,49 @@
+// This machine's sensors as a board: the channels of a hwmon tree, read on
+// their own thread, and the slot each stands behind.
+//
+//	auto board = std::make_shared<HwmonBoard>(scan_hwmon_tree(root), pins);
+//	chip->SetLiveReadings(board);   // the registers follow the machine
+//	board->Start();
+#ifndef _HWMON_BOARD_H
+#define _HWMON_BOARD_H
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "HwmonReader.h"
+#include "LiveReadings.h"
+#include "SlotChoice.h"
+
+class HwmonBoard : public LiveReadings
+{
+public:
+	// Reads every channel once, then chooses the slots from those readings.
+	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
+	           std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
+
+	// The reading thread; the destructor stops it.
+	void Start();
+	void Stop();
+
+	std::optional<float> Temperature(int32 slot) const override;
+	std::optional<int32> FanRpm(int32 slot) const override;
+
+	// Whether a temperature slot has a plausible reading: a machine whose
+	// only sensors are of chips the choice does not know shows nothing.
+	bool HasPlausibleTemperature() const;
+
+	const HwmonReader& Reader() const;
+	HwmonReader& Reader();
+	const SlotChoice& Choice() const;
+	// What goes where, for the host's one-line notice.
+	std::string Describe() const;
+
+private:
+	std::optional<double> _Value(SensorKind kind, int32 slot) const;
+
+	HwmonReader mReader;
+	SlotChoice mChoice;
+};
+
+#endif // _HWMON_BOARD_H

@@ -1,0 +1,239 @@
+// Reading a machine's sensors: what the plausibility filter drops, the
+// reading thread on the virtual clock, an attribute that blocks, and the
+// registers of a simulated chip that follow the readings.
+#include <HwmonBoard.h>
+#include <HwmonTree.h>
+#include <PlausibilityFilter.h>
+#include <SimulatedChip.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ClockFixture.h>
+#include <gtest/gtest.h>
+
+#include "FakeHwmon.h"
+
+namespace {
+
+TEST(PlausibilityFilterTest, DropsWhatNoSensorCanMean)
+{
+	struct Sample
+	{
+		std::optional<int64> raw;
+		bool fault;
+		std::optional<double> value;
+		const char* dropped;
+	};
+	const struct
+	{
+		const char* name;
+		SensorKind kind;
+		bool pch;
+		std::vector<Sample> samples;
+	} cases[] = {
+	    {"open inputs and cold",
+	     SensorKind::kTemperature,
+	     false,
+	     {{127000, false, std::nullopt, "open input at +127 °C"},
+	      {-55000, false, std::nullopt, "open input at -55 °C"},
+	      {-40000, false, std::nullopt, "at or below -40 °C"},
+	      {-39999, false, -39.999, ""},
+	      {126999, false, std::nullopt, "a jump of 167.0 °C"},
+	      {std::nullopt, false, std::nullopt, "unreadable"},
+	      {45000, true, std::nullopt, "the driver reports a fault"}}},
+	    {"a spike and a real step",
+	     SensorKind::kTemperature,
+	     false,
+	     {{40000, false, 40.0, ""},
+	      {90000, false, std::nullopt, "a jump of 50.0 °C"},
+	      {41000, false, 41.0, ""},
+	      {65000, false, std::nullopt, "a jump of 24.0 °C"},
+	      {66000, false, 66.0, ""},
+	      {0, false, std::nullopt, "a jump of 66.0 °C"}}},
+	    {"a chipset sensor",
+	     SensorKind::kTemperature,
+	     true,
+	     {{0, false, std::nullopt, "a chipset sensor at 0 °C"}, {52000, false, 52.0, ""}}},
+	    {"fans",
+	     SensorKind::kFan,
+	     false,
+	     {{0, false, 0.0, ""},
+	      {20000, false, 20000.0, ""},
+	      {20001, false, std::nullopt, "above 20000 RPM"},
+	      {1200, true, std::nullopt, "the driver reports a fault"}}},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		PlausibilityFilter filter(testCase.kind, testCase.pch);
+		for (const Sample& sample : testCase.samples) {
+			const SensorReading reading = filter.Judge(sample.raw, sample.fault);
+			EXPECT_EQ(reading.value, sample.value) << sample.raw.value_or(-1);
+			EXPECT_EQ(reading.dropped, sample.dropped) << sample.raw.value_or(-1);
+		}
+	}
+}
+
+class HwmonReaderTest : public ClockFixture
+{
+protected:
+	FakeSysfs sys;
+};
+
+TEST_F(HwmonReaderTest, TheThreadReadsOncePerSecondOfTheClock)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	ASSERT_EQ(board.Temperature(0), 45.0f);
+
+	sys.SetAttribute(2, "temp1_input", "47000");
+	sys.SetAttribute(3, "fan2_input", "1250");
+	sys.SetAttribute(1, "temp1_input", "41000");
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(0), 47.0f);
+	EXPECT_EQ(board.FanRpm(0), 1250);
+	// The drive is read again only a minute after its last read.
+	EXPECT_EQ(board.Temperature(3), 38.85f);
+
+	clock().Advance(HwmonReader::kDrivePeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(3));
+	EXPECT_EQ(board.Temperature(3), 41.0f);
+}
+
+TEST_F(HwmonReaderTest, ADeviceAsleepIsNotRead)
+{
+	sys.Add(amd_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	const size_t gpu = *board.Choice().Channel(SensorKind::kTemperature, 3);
+	EXPECT_EQ(board.Reader().Reading(gpu).dropped, "device asleep");
+	EXPECT_EQ(board.Temperature(3), std::nullopt);
+}
+
+// The FIFO's read never returns until someone writes: the round goes on
+// after the deadline, the other channels keep their readings, and the
+// stuck attribute is not asked again until its read returns.
+TEST_F(HwmonReaderTest, AnAttributeThatBlocksCostsOneDeadline)
+{
+	FakeChip nct = intel_desktop()[1];
+	nct.attributes.erase(nct.attributes.begin() + 2);
+	nct.fifos = {"temp2_input"};
+	sys.Add(nct);
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	const std::vector<HwmonChannel>& channels = board.Reader().Channels();
+	ASSERT_EQ(channels[1].identity.label, "CPUTIN");
+	EXPECT_EQ(board.Reader().Reading(1).dropped, "a read that missed its deadline");
+	EXPECT_EQ(board.Temperature(1), 34.0f);
+
+	board.Start();
+	sys.SetAttribute(3, "temp1_input", "35000");
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(1), 35.0f);
+	EXPECT_EQ(board.Reader().Reading(1).dropped, "a read that has not returned");
+
+	// The read returns once the FIFO is written; the next round asks again.
+	const int fifo = open((sys.ChipPath(3) + "/temp2_input").c_str(), O_WRONLY | O_NONBLOCK);
+	ASSERT_GE(fifo, 0);
+	ASSERT_EQ(write(fifo, "39000\n", 6), 6);
+	close(fifo);
+}
+
+struct RegisterCase
+{
+	const char* name;
+	ChipModel model;
+	// Bank, register, value, as the driver reads them.
+	std::vector<std::array<uint8, 3>> registers;
+};
+
+// Intel desktop: temp0 45 °C, temp1 34 °C, temp2 31.5 °C; fan0 1200 RPM,
+// fan1 850, fan2 650, at each chip's power-on divisors.
+const RegisterCase kRegisterCases[] = {
+    {"w83697hf",
+     ChipModel::W83697HF,
+     {{0, 0x27, 45}, {1, 0x50, 34}, {1, 0x51, 0x00}, {0, 0x28, 255}, {0, 0x29, 255}}},
+    {"w83782d",
+     ChipModel::W83782D,
+     {{0, 0x27, 45}, {1, 0x50, 34}, {2, 0x50, 31}, {2, 0x51, 0x80}, {0, 0x2A, 255}}},
+    {"lm78", ChipModel::LM78, {{0, 0x27, 45}, {0, 0x28, 255}, {0, 0x2A, 255}}},
+    {"lm87", ChipModel::LM87, {{0, 0x27, 45}, {0, 0x26, 34}}},
+    {"it8705f",
+     ChipModel::IT8705F,
+     // Fans divide by 2, 2 and 2: counts 562, 794 and 1038 saturate.
+     {{0, 0x29, 45}, {0, 0x2A, 34}, {0, 0x2B, 32}, {0, 0x0D, 255}}},
+};
+
+class HwmonChipTest : public HwmonReaderTest, public testing::WithParamInterface<RegisterCase>
+{
+};
+
+TEST_P(HwmonChipTest, TheRegistersCarryTheReadings)
+{
+	sys.Add(intel_desktop());
+	auto board =
+	    std::make_shared<HwmonBoard>(scan_hwmon_tree(sys.HwmonRoot()), std::vector<PinnedSlot>());
+	SimulatedChip chip(GetParam().model);
+	chip.SetLiveReadings(board);
+	for (const auto& [bank, reg, value] : GetParam().registers)
+		EXPECT_EQ(chip.RegisterValue(bank, reg), value)
+		    << "bank " << int(bank) << " register 0x" << std::hex << int(reg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HwmonChipTest, testing::ValuesIn(kRegisterCases),
+                         [](const testing::TestParamInfo<RegisterCase>& info) {
+	                         return std::string(info.param.name);
+                         });
+
+// Fan counts follow the divisor the driver programmed, as on the chip: a
+// divisor too small for the fan saturates at 255.
+TEST_F(HwmonReaderTest, FanCountsFollowTheProgrammedDivisor)
+{
+	sys.Add(intel_desktop());
+	auto board =
+	    std::make_shared<HwmonBoard>(scan_hwmon_tree(sys.HwmonRoot()), std::vector<PinnedSlot>());
+	SimulatedChip chip(ChipModel::W83697HF);
+	chip.SetLiveReadings(board);
+	const struct
+	{
+		uint8 reg47;
+		uint8 reg5d;
+		uint8 fan0Count;
+		uint8 fan1Count;
+	} cases[] = {
+	    // fan0 1200 RPM, fan1 850 RPM
+	    {0x00, 0x00, 255, 255}, // divide by 1
+	    {0xF0, 0x00, 140, 198}, // divide by 8
+	    {0x00, 0x60, 70, 99},   // divide by 16
+	    {0xF0, 0x60, 8, 12},    // divide by 128
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(int(testCase.reg47));
+		chip.SetRegisterValue(0, 0x47, testCase.reg47);
+		chip.SetRegisterValue(0, 0x5D, testCase.reg5d);
+		EXPECT_EQ(chip.RegisterValue(0, 0x28), testCase.fan0Count);
+		EXPECT_EQ(chip.RegisterValue(0, 0x29), testCase.fan1Count);
+	}
+}
+
+// A slot without a reading reads as an unconnected input does.
+TEST_F(HwmonReaderTest, AMissingSlotReadsAsAnUnconnectedInput)
+{
+	sys.Add(laptop());
+	auto board = std::make_shared<HwmonBoard>(
+	    scan_hwmon_tree(sys.HwmonRoot()),
+	    std::vector<PinnedSlot>{{SensorKind::kTemperature, 1, {"", "nct6798", "SYSTIN"}}});
+	SimulatedChip chip(ChipModel::W83782D);
+	chip.SetLiveReadings(board);
+	EXPECT_EQ(chip.RegisterValue(0, 0x27), 52);
+	EXPECT_EQ(chip.RegisterValue(1, 0x50), 127);
+	EXPECT_EQ(chip.RegisterValue(1, 0x51), 0);
+	EXPECT_EQ(chip.RegisterValue(2, 0x50), 127);
+	// The thinkpad fan at 2900 RPM, divided by 2.
+	EXPECT_EQ(chip.RegisterValue(0, 0x28), 232);
+	EXPECT_EQ(chip.RegisterValue(0, 0x29), 255);
+}
+
+} // namespace

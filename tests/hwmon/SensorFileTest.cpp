@@ -1,0 +1,233 @@
+// The host's side of the machine's sensors: the VIA file it publishes from
+// them, `deskbar --list-sensors`, and the options file.
+#include <DeskbarOptions.h>
+#include <HwmonBoard.h>
+#include <HwmonTree.h>
+#include <OptionsFile.h>
+#include <SensorFilePublisher.h>
+
+#include <DeskbarExecutable.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ClockFixture.h>
+#include <gtest/gtest.h>
+
+#include "FakeHwmon.h"
+
+using BPrivate::SensorFilePublisher;
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream file(path);
+	return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class SensorFileTest : public ClockFixture
+{
+protected:
+	std::shared_ptr<HwmonBoard> Board(const std::vector<FakeChip>& chips)
+	{
+		sys.Add(chips);
+		return std::make_shared<HwmonBoard>(scan_hwmon_tree(sys.HwmonRoot()),
+		                                    std::vector<PinnedSlot>());
+	}
+
+	FakeSysfs sys;
+};
+
+TEST_F(SensorFileTest, TheSixLabelsOfTheSlotsThatHaveReadings)
+{
+	const struct
+	{
+		const char* machine;
+		std::vector<FakeChip> chips;
+		const char* text;
+	} cases[] = {
+	    {"intel", intel_desktop(),
+	     "CPU temperature: 45.0 deg\nMainboard temperature: 34.0 deg\nSysteme temperature: 31.5 "
+	     "deg\nChassis fan: 850 rpm\nCPU fan: 1200 rpm\nPower fan: 650 rpm\n"},
+	    // No chipset sensor and no third fan: their labels are left out.
+	    {"amd", amd_desktop(),
+	     "CPU temperature: 51.5 deg\nMainboard temperature: 36.0 deg\nChassis fan: 900 rpm\nCPU "
+	     "fan: 1500 rpm\n"},
+	    {"laptop", laptop(),
+	     "CPU temperature: 52.0 deg\nMainboard temperature: 48.0 deg\nCPU fan: "
+	     "2900 rpm\n"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.machine);
+		FakeSysfs machine;
+		machine.Add(testCase.chips);
+		const HwmonBoard board(scan_hwmon_tree(machine.HwmonRoot()), {});
+		EXPECT_EQ(BPrivate::sensor_file_text(board), testCase.text);
+	}
+}
+
+// Replaced whole once a second: each publication is a new file renamed
+// over the old one, never the old one rewritten.
+TEST_F(SensorFileTest, ReplacedOnceASecond)
+{
+	const std::shared_ptr<HwmonBoard> board = Board(laptop());
+	const std::string path = sys.Root() + "/dev/misc/Via686";
+	SensorFilePublisher publisher(board, path);
+	ASSERT_EQ(publisher.PublishNow(), B_OK);
+	const std::string first = read_file(path);
+	std::ifstream opened(path);
+	struct stat mode;
+	ASSERT_EQ(stat(path.c_str(), &mode), 0);
+	EXPECT_EQ(mode.st_mode & 0777, 0644u);
+
+	board->Start();
+	publisher.Start();
+	sys.SetAttribute(3, "temp1_input", "55000");
+	clock().Advance(SensorFilePublisher::kPeriod - 1);
+	ASSERT_TRUE(board->Reader().WaitForRounds(1));
+	EXPECT_EQ(publisher.Publications(), 1u);
+
+	clock().Advance(1);
+	ASSERT_TRUE(board->Reader().WaitForRounds(2));
+	ASSERT_TRUE(publisher.WaitForPublications(2));
+	// The reader and the publisher run at the same moments: the new value
+	// is in the file by the next publication at the latest.
+	clock().Advance(SensorFilePublisher::kPeriod);
+	ASSERT_TRUE(publisher.WaitForPublications(3));
+	EXPECT_EQ(read_file(path), "CPU temperature: 55.0 deg\nMainboard temperature: 48.0 deg\nCPU "
+	                           "fan: 2900 rpm\n");
+	// The file opened before still holds the first text, whole.
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened), {}), first);
+	EXPECT_EQ(first, "CPU temperature: 52.0 deg\nMainboard temperature: 48.0 deg\nCPU fan: "
+	                 "2900 rpm\n");
+	publisher.Stop();
+	std::vector<std::string> files;
+	for (const auto& entry : std::filesystem::directory_iterator(sys.Root() + "/dev/misc"))
+		files.push_back(entry.path().filename().string());
+	EXPECT_EQ(files, std::vector<std::string>{"Via686"});
+}
+
+// The host executable, with its own configuration directory; its output
+// and exit status.
+struct HostRun
+{
+	std::string output;
+	int status;
+};
+
+HostRun run_deskbar(const std::string& configHome, const std::vector<std::string>& arguments)
+{
+	std::string command = "XDG_CONFIG_HOME='" + configHome + "' '" + kDeskbarExecutable + "'";
+	for (const std::string& argument : arguments)
+		command += " '" + argument + "'";
+	command += " 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	HostRun run{"", -1};
+	if (pipe == nullptr)
+		return run;
+	std::array<char, 512> buffer;
+	while (size_t count = fread(buffer.data(), 1, buffer.size(), pipe))
+		run.output.append(buffer.data(), count);
+	const int status = pclose(pipe);
+	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return run;
+}
+
+TEST_F(SensorFileTest, ListSensorsExplainsEveryChoice)
+{
+	sys.Add(amd_desktop());
+	const HostRun run = run_deskbar(sys.Root() + "/config",
+	                                {"--list-sensors", "--hwmon-root", sys.HwmonRoot(), "--board",
+	                                 "hwmon,temp2=it8688/temp2,fan2=nct6798/fan3"});
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.output,
+	          "Sensors in " + sys.HwmonRoot() +
+	              "; pin a slot to a channel with --board hwmon,temp0=ID,fan0=ID\n"
+	              "SLOT   READING      ID\n"
+	              "-      61.5 °C      k10temp/Tctl@pci0000:00/0000:00:18.3\n"
+	              "temp0  51.5 °C      k10temp/Tdie@pci0000:00/0000:00:18.3\n"
+	              "temp1  36.0 °C      it8688/temp1@platform/it87.2624\n"
+	              "temp2  dropped      it8688/temp2@platform/it87.2624 (open input at -55 °C)\n"
+	              "-      dropped      it8688/temp3@platform/it87.2624 (open input at +127 °C)\n"
+	              "fan0   1500 RPM     it8688/fan1@platform/it87.2624\n"
+	              "fan1   900 RPM      it8688/fan2@platform/it87.2624\n"
+	              "temp3  dropped      amdgpu/edge@pci0000:00/0000:00:03.1/0000:0a:00.0 (device "
+	              "asleep)\n"
+	              "fan2   missing      nct6798/fan3 (no channel matches)\n");
+}
+
+// The options file comes first; the command line wins.
+TEST_F(SensorFileTest, OptionsComeFromTheOptionsFile)
+{
+	sys.Add(laptop());
+	const std::string config = sys.Root() + "/config";
+	std::filesystem::create_directories(config + "/deskbar");
+	std::ofstream(config + "/deskbar/options")
+	    << "# the sensors of the test machine\n\n  --hwmon-root   " << sys.HwmonRoot()
+	    << "  \n--board hwmon,fan1=thinkpad/fan1\n";
+	HostRun run = run_deskbar(config, {"--list-sensors"});
+	EXPECT_EQ(run.status, 0);
+	EXPECT_NE(run.output.find("Sensors in " + sys.HwmonRoot() + ";"), std::string::npos)
+	    << run.output;
+	EXPECT_NE(run.output.find("fan1   2900 RPM     thinkpad/fan1"), std::string::npos)
+	    << run.output;
+
+	run = run_deskbar(config, {"--list-sensors", "--hwmon-root", sys.Root() + "/nowhere"});
+	EXPECT_EQ(run.output, "Sensors in " + sys.Root() +
+	                          "/nowhere; pin a slot to a channel with --board "
+	                          "hwmon,temp0=ID,fan0=ID\n(none)\n");
+
+	std::ofstream(config + "/deskbar/options") << "--location bottom\n--scale 7\n";
+	run = run_deskbar(config, {"--list-sensors"});
+	EXPECT_EQ(run.status, 2);
+	EXPECT_EQ(run.output,
+	          "deskbar: " + config + "/deskbar/options:2: --scale takes 1, 2, 3 or 4, not '7'\n");
+}
+
+TEST(OptionsFileTest, OneOptionALine)
+{
+	const std::string path = std::filesystem::temp_directory_path() / "deskbar-options-test";
+	std::ofstream(path) << "--headless\n# --item /not/this\n--board hwmon,temp0=coretemp/Package "
+	                       "id 0\n\t--item  /opt/calidra \n";
+	std::vector<std::string> arguments = {"--scale", "2"};
+	std::string error;
+	ASSERT_EQ(BPrivate::read_options_file(path, &arguments, &error), B_OK) << error;
+	EXPECT_EQ(arguments, (std::vector<std::string>{"--scale", "2", "--headless", "--board",
+	                                               "hwmon,temp0=coretemp/Package id 0", "--item",
+	                                               "/opt/calidra"}));
+	std::filesystem::remove(path);
+	EXPECT_EQ(BPrivate::read_options_file(path, &arguments, &error), B_OK);
+	EXPECT_EQ(arguments.size(), 7u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MachineOptionsTest, EachTakesItsValue)
+{
+	const char* arguments[] = {"deskbar", "--hwmon-root", "/srv/hwmon", "--force-ports",
+	                           "--list-sensors"};
+	BPrivate::DeskbarOptions options;
+	std::string error;
+	ASSERT_EQ(BPrivate::parse_deskbar_options(5, arguments, &options, &error), B_OK) << error;
+	EXPECT_EQ(options.board, "auto");
+	EXPECT_EQ(options.hwmonRoot, "/srv/hwmon");
+	EXPECT_TRUE(options.forcePorts);
+	EXPECT_TRUE(options.listSensors);
+
+	const char* missing[] = {"deskbar", "--hwmon-root"};
+	EXPECT_EQ(BPrivate::parse_deskbar_options(2, missing, &options, &error), B_BAD_VALUE);
+	EXPECT_EQ(error, "--hwmon-root needs a value");
+}
+
+} // namespace
