@@ -18,40 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include "CommandMessage.h"
 #include "ExpectedItem.h"
 #include "ItemFixture.h"
 #include "Pixels.h"
 
 namespace {
-
-using Value = std::variant<int32, bool, double, std::vector<uint8>>;
-
-struct Field
-{
-	const char* name;
-	Value value;
-};
-
-// A command as the menus build it; a byte vector is an "RGBColor" item of
-// that many bytes.
-BMessage Command(uint32 what, const std::vector<Field>& fields = {})
-{
-	BMessage message(what);
-	for (const Field& field : fields) {
-		if (const int32* number = std::get_if<int32>(&field.value))
-			message.AddInt32(field.name, *number);
-		else if (const bool* flag = std::get_if<bool>(&field.value))
-			message.AddBool(field.name, *flag);
-		else if (const double* factor = std::get_if<double>(&field.value))
-			message.AddDouble(field.name, *factor);
-		else {
-			const auto& bytes = std::get<std::vector<uint8>>(field.value);
-			message.AddData(field.name, B_RGB_COLOR_TYPE, bytes.data(),
-			                static_cast<ssize_t>(bytes.size()), true, 1);
-		}
-	}
-	return message;
-}
 
 // One entry of the settings file: key, entry index and value; a colour is
 // its four bytes.
@@ -59,7 +31,7 @@ struct Saved
 {
 	const char* key;
 	int32 index;
-	Value value;
+	CommandValue value;
 };
 
 testing::AssertionResult HoldsEntry(const BMessage& settings, const Saved& saved)
@@ -93,23 +65,17 @@ testing::AssertionResult HoldsEntry(const BMessage& settings, const Saved& saved
 	return testing::AssertionFailure() << saved.key << "[" << saved.index << "] is " << found.str();
 }
 
-class ItemCommandFixture : public ItemFixture
-{
-protected:
-	void Send(const BMessage& command)
-	{
-		BMessage copy(command);
-		ASSERT_EQ(BMessenger(Item()).SendMessage(&copy), B_OK);
-		Settle();
-	}
-};
-
 struct SettingsCase
 {
 	const char* name;
 	std::vector<BMessage> commands;
 	std::vector<Saved> saved;
 };
+
+void PrintTo(const SettingsCase& param, std::ostream* out)
+{
+	*out << param.name;
+}
 
 const std::vector<uint8> kGreen = {10, 200, 30, 255};
 const std::vector<uint8> kDefaultNormal = {0, 0, 230, 0};
@@ -242,6 +208,11 @@ struct DisplayCase
 	int32 width;
 	std::vector<PlacedGlyph> glyphs;
 };
+
+void PrintTo(const DisplayCase& param, std::ostream* out)
+{
+	*out << param.name;
+}
 
 // Temperature 0 at 45 (whole degrees, beyond its danger level 41),
 // temperature 1 at 47.0 (one decimal, below its warn level 50).
@@ -384,6 +355,11 @@ struct DebugCase
 	std::vector<std::string> lines;
 };
 
+void PrintTo(const DebugCase& param, std::ostream* out)
+{
+	*out << param.name;
+}
+
 const DebugCase kDebugCases[] = {
     {"PositionPastTheRecords",
      true,
@@ -431,5 +407,22 @@ INSTANTIATE_TEST_SUITE_P(Commands, ItemDebugCommandTest, testing::ValuesIn(kDebu
                          [](const testing::TestParamInfo<DebugCase>& info) {
 	                         return std::string(info.param.name);
                          });
+
+using ItemQuitTest = ItemCommandFixture;
+
+// The item goes once the command has been handled, and writes the settings
+// the commands before it changed.
+TEST_F(ItemQuitTest, QuitRemovesTheItemWhichSavesItsSettings)
+{
+	LoadItem();
+	Tick();
+	Send(Command('tmpw', {{"SensorIndex", 0}, {"TempWarnLevel", 33}}));
+	Send(Command('quit'));
+
+	EXPECT_EQ(Item(), nullptr);
+	ASSERT_TRUE(SettingsExist());
+	EXPECT_TRUE(HoldsEntry(ReadSettings(), {"TempWarnLevel", 0, 33}));
+	Tick();
+}
 
 } // namespace
