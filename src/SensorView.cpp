@@ -383,6 +383,18 @@ BMenu* MakeMiscMenu(bool printDebugMessages, bool busArbitration)
 	return menu;
 }
 
+// "<divisor>    <lowest speed it measures>" for a divisor code.
+BString FanDivisorLabel(int32 code)
+{
+	BString label;
+	if (code >= 0 && code <= kLargestLabelledDivisorCode)
+		label << (int64(1) << code);
+	else
+		label << "?";
+	label << "    " << SensorView::GetFanRPMStringForDivisor(code);
+	return label;
+}
+
 // Every level targets the view: a menu sets the target of its own items
 // only, and an item without one would send to the menu's window.
 void TargetAllItems(BMenu* menu, BHandler* target)
@@ -868,12 +880,11 @@ BMenu* SensorView::MakeFanSettingsMenu(uint32 index)
 		for (int32 code = 0; code <= largest; code++) {
 			BMessage* message = IndexedMessage(kMsgFanDivisor, index);
 			message->AddInt32(kFieldFanDivisor, code);
-			divisors->AddItem(
-			    MarkedItem(_FanDivisorLabel(code).String(), message, code == current));
+			divisors->AddItem(MarkedItem(FanDivisorLabel(code).String(), message, code == current));
 		}
 	} else {
 		// Shows the divisor the chip uses; it cannot be chosen.
-		BMenuItem* item = new BMenuItem(_FanDivisorLabel(current).String(), nullptr);
+		BMenuItem* item = new BMenuItem(FanDivisorLabel(current).String(), nullptr);
 		item->SetEnabled(false);
 		divisors->AddItem(item);
 	}
@@ -888,17 +899,6 @@ const char* SensorView::GetFanRPMStringForDivisor(int32 code)
 	if (code < 0 || code >= kFanRPMTextCount)
 		return kFanRPMNoData;
 	return kFanRPMTexts[code];
-}
-
-BString SensorView::_FanDivisorLabel(int32 code)
-{
-	BString label;
-	if (code >= 0 && code <= kLargestLabelledDivisorCode)
-		label << (int64(1) << code);
-	else
-		label << "?";
-	label << "    " << GetFanRPMStringForDivisor(code);
-	return label;
 }
 
 void SensorView::SendValuesToPopup()

@@ -49,6 +49,9 @@ public:
 	// moment is not in the future (or no reset is asked for).
 	static bigtime_t MinMaxAutoResetInstant(int32 minutes, bigtime_t now);
 
+	// The lowest speed a fan divisor code still measures, as menu text.
+	static const char* GetFanRPMStringForDivisor(int32 code);
+
 private:
 	struct MessageHandler;
 	static const MessageHandler kMessageHandlers[];
@@ -67,9 +70,6 @@ private:
 	BMenu* MakeSensorSelectMenu();
 	BMenu* MakeTempSettingsMenu(uint32 index);
 	BMenu* MakeFanSettingsMenu(uint32 index);
-	const char* GetFanRPMStringForDivisor(int32 code);
-	// "<divisor>    <lowest speed it measures>" for a divisor code.
-	BString _FanDivisorLabel(int32 code);
 
 	void SendValuesToPopup();
 	void _OpenPopup();
