@@ -25,46 +25,6 @@
 
 namespace {
 
-// One entry of the settings file: key, entry index and value; a colour is
-// its four bytes.
-struct Saved
-{
-	const char* key;
-	int32 index;
-	CommandValue value;
-};
-
-testing::AssertionResult HoldsEntry(const BMessage& settings, const Saved& saved)
-{
-	std::ostringstream found;
-	bool same = false;
-	if (const int32* number = std::get_if<int32>(&saved.value)) {
-		int32 value = 0;
-		same = settings.FindInt32(saved.key, saved.index, &value) == B_OK && value == *number;
-		found << value;
-	} else if (const bool* flag = std::get_if<bool>(&saved.value)) {
-		bool value = false;
-		same = settings.FindBool(saved.key, saved.index, &value) == B_OK && value == *flag;
-		found << value;
-	} else if (const double* factor = std::get_if<double>(&saved.value)) {
-		double value = 0;
-		same = settings.FindDouble(saved.key, saved.index, &value) == B_OK && value == *factor;
-		found << value;
-	} else {
-		const auto& bytes = std::get<std::vector<uint8>>(saved.value);
-		const void* data = nullptr;
-		ssize_t size = 0;
-		same = settings.FindData(saved.key, B_RGB_COLOR_TYPE, saved.index, &data, &size) == B_OK &&
-		       size == static_cast<ssize_t>(bytes.size()) &&
-		       std::equal(bytes.begin(), bytes.end(), static_cast<const uint8*>(data));
-		for (ssize_t i = 0; i < size; i++)
-			found << int32(static_cast<const uint8*>(data)[i]) << ' ';
-	}
-	if (same)
-		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << saved.key << "[" << saved.index << "] is " << found.str();
-}
-
 struct SettingsCase
 {
 	const char* name;
