@@ -49,6 +49,10 @@ public:
 
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
+	// Platform-private: the button's frame in screen coordinates, for
+	// scripts that press it as a person would.
+	BRect _ButtonFrame(int32 index) const;
+
 private:
 	friend class BPrivate::AlertView;
 

@@ -1,6 +1,12 @@
 #include <PopUpMenu.h>
 
+#include <Looper.h>
 #include <MenuItem.h>
+#include <Messenger.h>
+#include <OS.h>
+#include <Window.h>
+
+#include "MenuTracker.h"
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
     : BMenu(name, layout)
@@ -9,7 +15,10 @@ BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, m
 	SetLabelFromMarked(labelFromMarked);
 }
 
-BPopUpMenu::~BPopUpMenu() = default;
+BPopUpMenu::~BPopUpMenu()
+{
+	_WaitForTrack();
+}
 
 BMenuItem* BPopUpMenu::Go(BPoint where, bool deliversMessage, bool openAnyway, bool async)
 {
@@ -32,11 +41,43 @@ bool BPopUpMenu::AsyncAutoDestruct() const
 	return mAutoDestruct;
 }
 
-BMenuItem* BPopUpMenu::_Go(BPoint, bool, bool, BRect, bool async)
+BMenuItem* BPopUpMenu::_Go(BPoint where, bool deliversMessage, bool openAnyway, BRect clickToOpen,
+                           bool async)
 {
-	// Interim: the menu windows and their tracking are not in yet, so every
-	// track ends at once with nothing chosen, as a dismissed menu does.
-	if (async && mAutoDestruct)
-		delete this;
-	return nullptr;
+	_WaitForTrack();
+	BPrivate::MenuTrackOptions options;
+	options.where = where;
+	options.deliversMessage = deliversMessage;
+	options.openAnyway = openAnyway;
+	options.clickToOpen = clickToOpen;
+	options.async = async;
+	auto tracker = std::make_shared<BPrivate::MenuTracker>(this, options);
+	{
+		std::lock_guard guard(mTrackerLock);
+		mTracker = tracker;
+	}
+	tracker->Start();
+	// From here an asynchronous menu may already be gone.
+	if (async)
+		return nullptr;
+	BMenuItem* chosen = tracker->WaitForEnd(BPrivate::window_of_calling_thread());
+	_ForgetTracker();
+	return chosen;
+}
+
+void BPopUpMenu::_WaitForTrack()
+{
+	std::shared_ptr<BPrivate::MenuTracker> tracker;
+	{
+		std::lock_guard guard(mTrackerLock);
+		tracker = mTracker;
+	}
+	if (tracker)
+		tracker->WaitForEnd();
+}
+
+void BPopUpMenu::_ForgetTracker()
+{
+	std::lock_guard guard(mTrackerLock);
+	mTracker.reset();
 }

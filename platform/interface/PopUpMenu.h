@@ -18,6 +18,8 @@
 #include <Rect.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 class BPopUpMenu : public BMenu
 {
@@ -38,11 +40,16 @@ public:
 	bool AsyncAutoDestruct() const;
 
 private:
+	friend class BPrivate::MenuTracker;
+
 	BMenuItem* _Go(BPoint where, bool deliversMessage, bool openAnyway, BRect clickToOpen,
 	               bool async);
+	void _WaitForTrack();
+	void _ForgetTracker();
 
 	std::atomic<bool> mAutoDestruct{false};
-	std::atomic<BPrivate::MenuTracker*> mTracker{nullptr};
+	std::mutex mTrackerLock;
+	std::shared_ptr<BPrivate::MenuTracker> mTracker;
 };
 
 #endif // _POP_UP_MENU_H

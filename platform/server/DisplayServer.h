@@ -118,6 +118,19 @@ public:
 	// releases it there.
 	void DragAndDrop(const BMessage& message, BPoint from, BPoint to);
 
+	// A key typed: B_KEY_DOWN with the key code and the text it types, to
+	// the frontmost window (or the input grab).
+	void TypeKey(int32 key, const char* bytes, uint32 modifiers = 0,
+	             InputWait wait = InputWait::kUntilHandled);
+
+	// While a grab is held, every pointer and key event goes to its client
+	// instead of the windows, with the pointer in screen coordinates (also
+	// in "where"), as a menu that tracks the pointer needs. The newest grab
+	// wins. Once the last is released, the window under the pointer learns
+	// that it is there.
+	int32 GrabInput(std::shared_ptr<WindowClient> client);
+	void ReleaseInputGrab(int32 grab);
+
 private:
 	struct Window;
 
@@ -136,6 +149,9 @@ private:
 	// desktop whose windows come and go under a still pointer.
 	void _PointerWindowMayHaveChanged();
 	void _ResetPointer();
+	WindowClient* _Grab() const;
+	BMessage* _GrabEvent(uint32 what) const;
+	void _DeliverToGrab(BMessage* event, const std::shared_ptr<InputLatch>& latch);
 
 	mutable std::mutex mLock;
 	std::unique_ptr<DisplayBackend> mBackend;
@@ -154,6 +170,14 @@ private:
 	bigtime_t mLastPress = 0;
 	uint32 mLastPressButtons = 0;
 	int32 mClicks = 0;
+
+	struct InputGrab
+	{
+		int32 id;
+		std::shared_ptr<WindowClient> client;
+	};
+	std::vector<InputGrab> mGrabs;
+	int32 mNextGrab = 1;
 };
 
 } // namespace BPrivate
