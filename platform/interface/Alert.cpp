@@ -242,6 +242,11 @@ BRect BAlert::_ButtonFrame(int32 index) const
 	return mView->ConvertToScreen(mView->ButtonFrame(index));
 }
 
+bool BAlert::_IsClosing() const
+{
+	return mPressed >= 0;
+}
+
 alert_type BAlert::Type() const
 {
 	return mType;

@@ -8,6 +8,7 @@
 #include <InterfaceDefs.h>
 #include <Window.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
 	// Platform-private: the button's frame in screen coordinates, for
 	// scripts that press it as a person would.
 	BRect _ButtonFrame(int32 index) const;
+	// True once a button was pressed: the alert is on its way out.
+	bool _IsClosing() const;
 
 private:
 	friend class BPrivate::AlertView;
@@ -63,7 +66,7 @@ private:
 	alert_type mType;
 	BInvoker* mInvoker = nullptr;
 	sem_id mDoneSem = -1;
-	int32 mPressed = -1;
+	std::atomic<int32> mPressed{-1};
 	bool mSynchronous = false;
 };
 

@@ -401,6 +401,23 @@ void DisplayServer::DragAndDrop(const BMessage& message, BPoint from, BPoint to)
 	ReleaseButtons(kPrimaryButton);
 }
 
+void DisplayServer::DropMessage(const BMessage& message, BPoint where, InputWait wait)
+{
+	BeginDrag(message);
+	MovePointer(where, wait);
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		std::unique_ptr<BMessage> dropped = std::move(mDrag);
+		Window* target = _WindowAt(mPointer);
+		if (dropped && target != nullptr &&
+		    mark_message_dropped(dropped.get(), mPointer, BPoint(0, 0)) == B_OK)
+			_Deliver(*target, dropped.release(), latch);
+	}
+	if (wait == InputWait::kUntilHandled)
+		latch->Wait();
+}
+
 void DisplayServer::TypeKey(int32 key, const char* bytes, uint32 modifiers, InputWait wait)
 {
 	auto latch = std::make_shared<InputLatch>();

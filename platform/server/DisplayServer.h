@@ -118,6 +118,12 @@ public:
 	// releases it there.
 	void DragAndDrop(const BMessage& message, BPoint from, BPoint to);
 
+	// A drag that began outside this process (another program) ends at
+	// `where`: the pointer moves there carrying a copy of message, which is
+	// then dropped on the window under it.
+	void DropMessage(const BMessage& message, BPoint where,
+	                 InputWait wait = InputWait::kUntilHandled);
+
 	// A key typed: B_KEY_DOWN with the key code and the text it types, to
 	// the frontmost window (or the input grab).
 	void TypeKey(int32 key, const char* bytes, uint32 modifiers = 0,
