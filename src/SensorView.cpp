@@ -1,20 +1,27 @@
 #include "SensorView.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 
+#include <Alert.h>
+#include <AppDefs.h>
 #include <Archivable.h>
 #include <Bitmap.h>
 #include <Deskbar.h>
 #include <File.h>
+#include <MenuItem.h>
 #include <Message.h>
 #include <MessageRunner.h>
 #include <Messenger.h>
+#include <PopUpMenu.h>
 #include <Resources.h>
 #include <Roster.h>
+#include <Screen.h>
 
 #include "CommonConstants.h"
 #include "Popup.h"
@@ -114,6 +121,291 @@ const char* const kWholeDegreeFormat = "%02.0f\xC2\xB0";
 
 constexpr rgb_color kOpaqueWhite = {255, 255, 255, 255};
 
+const char* const kAboutTitle = "About Calidra";
+const char* const kAboutButton = "OK";
+const char* const kAboutText = "Calidra " CALIDRA_VERSION " Exp (" __DATE__ ")\n"
+                               "\n"
+                               "Copyright \xC2\xA9 2005\xE2\x80\x93"
+                               "2026 the Calidra developers.\n"
+                               "\n"
+                               "Parts of Calidra grew from an earlier monitor of motherboard "
+                               "sensors.";
+
+const char* const kColorMenuName = "Color Select Menu";
+// The commands the context menu and the colour menu send to the view.
+constexpr uint32 kMsgSensorType = 'styp';
+constexpr uint32 kMsgTemperaturePosition = 'tmpp';
+constexpr uint32 kMsgWarnLevel = 'tmpw';
+constexpr uint32 kMsgDangerLevel = 'tmpd';
+constexpr uint32 kMsgExtPrecision = 'tmpx';
+constexpr uint32 kMsgFanPosition = 'fanp';
+constexpr uint32 kMsgFanDivisor = 'fdiv';
+constexpr uint32 kMsgFanDisplayModifier = 'fand';
+constexpr uint32 kMsgResetMinMax = 'mmrs';
+constexpr uint32 kMsgAutoResetTime = 'mmar';
+constexpr uint32 kMsgPrintDebug = 'prdm';
+constexpr uint32 kMsgBusArbitration = 'tarb';
+constexpr uint32 kMsgColorNormal = 'scln';
+constexpr uint32 kMsgColorWarn = 'sclw';
+constexpr uint32 kMsgColorDanger = 'scld';
+constexpr uint32 kMsgQuit = 'quit';
+
+const char* const kFieldSensorType = "SensorType";
+const char* const kFieldSensorIndex = "SensorIndex";
+const char* const kFieldSensorPosition = "SensorPosition";
+const char* const kFieldWarnLevel = "TempWarnLevel";
+const char* const kFieldDangerLevel = "TempDangerLevel";
+const char* const kFieldExtPrecision = "TempShowExtPrecision";
+const char* const kFieldFanDivisor = "FanDivisor";
+const char* const kFieldFanDisplayModifier = "FanDisplayModifier";
+const char* const kFieldAutoResetTime = "MinMaxAutoResetTime";
+const char* const kFieldColor = "RGBColor";
+
+// Which of the three digit colours each colour command sets.
+struct ColorCommand
+{
+	uint32 what;
+	rgb_color Prefs::*color;
+};
+
+constexpr ColorCommand kColorCommands[] = {
+    {kMsgColorNormal, &Prefs::colorNormal},
+    {kMsgColorWarn, &Prefs::colorWarn},
+    {kMsgColorDanger, &Prefs::colorDanger},
+};
+
+status_t FindValue(const BMessage* message, const char* field, int32* value)
+{
+	return message->FindInt32(field, value);
+}
+
+status_t FindValue(const BMessage* message, const char* field, bool* value)
+{
+	return message->FindBool(field, value);
+}
+
+status_t FindValue(const BMessage* message, const char* field, double* value)
+{
+	return message->FindDouble(field, value);
+}
+
+// The sensor index and the value of a command about one temperature or fan;
+// false when either is missing or of another type. The index is taken as
+// unsigned, so a negative one counts as past the last settings record.
+template <typename Value>
+bool FindIndexedValue(const BMessage* message, const char* field, uint32* index, Value* value)
+{
+	int32 signedIndex;
+	if (message->FindInt32(kFieldSensorIndex, &signedIndex) != B_OK ||
+	    FindValue(message, field, value) != B_OK)
+		return false;
+	*index = static_cast<uint32>(signedIndex);
+	return true;
+}
+
+// The colour of an "RGBColor" item; false when there is none, or when it is
+// too short to hold one.
+bool FindColor(const BMessage* message, rgb_color* color)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message->FindData(kFieldColor, B_RGB_COLOR_TYPE, &data, &size) != B_OK ||
+	    size < static_cast<ssize_t>(sizeof(rgb_color)))
+		return false;
+	memcpy(color, data, sizeof(rgb_color));
+	return true;
+}
+
+const char* const kMainMenuName = "CalidraMenu";
+
+struct DriverMenuEntry
+{
+	const char* label;
+	tSensorType type;
+};
+
+// The "Sensor Driver" items, top to bottom.
+constexpr DriverMenuEntry kDriverMenu[] = {
+    {"W83697HF", ST_W83697HF},
+    {"W83781D", ST_W83781D},
+    {"W83782D", ST_W83782D},
+    {"LM78", ST_LM78},
+    {"LM87", ST_LM87},
+    {"IT8705F", ST_IT8705F},
+    {"External Via82C686 (/dev/misc/Via686)", ST_ExtVia82C686},
+};
+
+struct PositionEntry
+{
+	const char* label;
+	tSensorPosition position;
+};
+
+constexpr PositionEntry kTemperaturePositions[] = {
+    {"Deskbar", SP_Deskbar},
+    {"Popup", SP_Popup},
+    {"Deskbar + Popup", SP_DeskbarAndPopup},
+    {"Hidden", SP_Hidden},
+};
+
+// Fans are never drawn in the Deskbar.
+constexpr PositionEntry kFanPositions[] = {
+    {"Popup", SP_Popup},
+    {"Hidden", SP_Hidden},
+};
+
+struct AutoResetEntry
+{
+	int32 minutes;
+	const char* label;
+};
+
+constexpr AutoResetEntry kAutoResetTimes[] = {
+    {0, "Never"},       {1, "1 minute"},    {3, "3 minutes"},   {5, "5 minutes"},
+    {10, "10 minutes"}, {15, "15 minutes"}, {20, "20 minutes"}, {30, "30 minutes"},
+};
+
+// Indexed by divisor code: the lowest speed each divisor still measures.
+constexpr const char* kFanRPMTexts[] = {
+    "(min. RPM: 5314)", "(min. RPM: 2647)", "(min. RPM: 1328)", "(min. RPM: 664)",
+    "(min. RPM: 332)",  "(min. RPM: 166)",  "(min. RPM: 83)",   "(min. RPM: 42)",
+};
+constexpr int32 kFanRPMTextCount = sizeof(kFanRPMTexts) / sizeof(kFanRPMTexts[0]);
+const char* const kFanRPMNoData = "(no data)";
+// Past this code 2 to its power leaves the label's number.
+constexpr int32 kLargestLabelledDivisorCode = 62;
+
+struct CorrectionEntry
+{
+	const char* label;
+	double factor;
+};
+
+constexpr CorrectionEntry kCorrectionFactors[] = {
+    {"/ 8", 0.125}, {"/ 4", 0.25}, {"/ 2", 0.5}, {"x 1", 1.0},
+    {"x 2", 2.0},   {"x 4", 4.0},  {"x 8", 8.0}, {"x 16", 16.0},
+};
+
+// The thresholds offered: the steps of five over the whole range, and every
+// degree near the current level.
+constexpr int64 kThresholdLowest = 30;
+constexpr int64 kThresholdHighest = 70;
+constexpr int64 kThresholdStep = 5;
+constexpr int64 kThresholdNear = 3;
+
+// The level is unsigned: its distance is taken in a type that holds every
+// level and every offered value.
+bool IsThresholdChoice(int64 value, uint32 level)
+{
+	const int64 distance = value - static_cast<int64>(level);
+	return value % kThresholdStep == 0 ||
+	       (distance >= -kThresholdNear && distance <= kThresholdNear);
+}
+
+constexpr size_t kMenuLabelSize = 64;
+
+BMessage* IndexedMessage(uint32 what, uint32 index)
+{
+	BMessage* message = new BMessage(what);
+	message->AddInt32(kFieldSensorIndex, static_cast<int32>(index));
+	return message;
+}
+
+BMenuItem* MarkedItem(const char* label, BMessage* message, bool marked)
+{
+	BMenuItem* item = new BMenuItem(label, message);
+	item->SetMarked(marked);
+	return item;
+}
+
+template <size_t Count>
+BMenu* MakePositionMenu(const PositionEntry (&positions)[Count], uint32 what, uint32 index,
+                        int32 current)
+{
+	BMenu* menu = new BMenu("Position");
+	for (const PositionEntry& entry : positions) {
+		BMessage* message = IndexedMessage(what, index);
+		message->AddInt32(kFieldSensorPosition, entry.position);
+		menu->AddItem(MarkedItem(entry.label, message, entry.position == current));
+	}
+	return menu;
+}
+
+BMenu* MakeThresholdMenu(const char* title, uint32 what, const char* field, uint32 index,
+                         uint32 level)
+{
+	BMenu* menu = new BMenu(title);
+	for (int64 value = kThresholdLowest; value <= kThresholdHighest; value++) {
+		if (!IsThresholdChoice(value, level))
+			continue;
+		char label[kMenuLabelSize];
+		snprintf(label, sizeof(label), "%" PRId64 "\xC2\xB0", value);
+		BMessage* message = IndexedMessage(what, index);
+		message->AddInt32(field, static_cast<int32>(value));
+		menu->AddItem(MarkedItem(label, message, value == static_cast<int64>(level)));
+	}
+	return menu;
+}
+
+BMenu* MakeCorrectionMenu(uint32 index, double current)
+{
+	BMenu* menu = new BMenu("Correction Factor");
+	for (const CorrectionEntry& entry : kCorrectionFactors) {
+		BMessage* message = IndexedMessage(kMsgFanDisplayModifier, index);
+		message->AddDouble(kFieldFanDisplayModifier, entry.factor);
+		menu->AddItem(MarkedItem(entry.label, message, entry.factor == current));
+	}
+	return menu;
+}
+
+BMenu* MakeMinMaxMenu(int32 autoResetTime)
+{
+	BMenu* menu = new BMenu("Min./Max. Values");
+	menu->AddItem(new BMenuItem("Reset Now", new BMessage(kMsgResetMinMax)));
+
+	BMenu* autoReset = new BMenu("Auto-Reset after Startup");
+	for (const AutoResetEntry& entry : kAutoResetTimes) {
+		BMessage* message = new BMessage(kMsgAutoResetTime);
+		message->AddInt32(kFieldAutoResetTime, entry.minutes);
+		autoReset->AddItem(MarkedItem(entry.label, message, entry.minutes == autoResetTime));
+	}
+	menu->AddItem(autoReset);
+	return menu;
+}
+
+BMenu* MakeMiscMenu(bool printDebugMessages, bool busArbitration)
+{
+	BMenu* menu = new BMenu("Misc. Options");
+	menu->AddItem(
+	    MarkedItem("Print Debug Messages", new BMessage(kMsgPrintDebug), printDebugMessages));
+	menu->AddItem(
+	    MarkedItem("Use Bus Arbitration", new BMessage(kMsgBusArbitration), busArbitration));
+	return menu;
+}
+
+// "<divisor>    <lowest speed it measures>" for a divisor code.
+BString FanDivisorLabel(int32 code)
+{
+	BString label;
+	if (code >= 0 && code <= kLargestLabelledDivisorCode)
+		label << (int64(1) << code);
+	else
+		label << "?";
+	label << "    " << SensorView::GetFanRPMStringForDivisor(code);
+	return label;
+}
+
+// Every level targets the view: a menu sets the target of its own items
+// only, and an item without one would send to the menu's window.
+void TargetAllItems(BMenu* menu, BHandler* target)
+{
+	menu->SetTargetForItems(target);
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		if (BMenu* submenu = menu->ItemAt(i)->Submenu())
+			TargetAllItems(submenu, target);
+	}
+}
+
 // A temperature or fan belongs in the popup when placed there alone or
 // together with the Deskbar.
 bool BelongsInPopup(uint32 index, int32 position)
@@ -145,6 +437,23 @@ struct SensorView::MessageHandler
 };
 
 const SensorView::MessageHandler SensorView::kMessageHandlers[] = {
+    {kMsgSensorType, &SensorView::_HandleSensorType},
+    {kMsgTemperaturePosition, &SensorView::_HandleTemperaturePosition},
+    {kMsgWarnLevel, &SensorView::_HandleWarnLevel},
+    {kMsgDangerLevel, &SensorView::_HandleDangerLevel},
+    {kMsgExtPrecision, &SensorView::_HandleExtPrecision},
+    {kMsgFanPosition, &SensorView::_HandleFanPosition},
+    {kMsgFanDivisor, &SensorView::_HandleFanDivisor},
+    {kMsgFanDisplayModifier, &SensorView::_HandleFanDisplayModifier},
+    {kMsgResetMinMax, &SensorView::_HandleResetMinMax},
+    {kMsgAutoResetTime, &SensorView::_HandleAutoResetTime},
+    {kMsgPrintDebug, &SensorView::_HandlePrintDebug},
+    {kMsgBusArbitration, &SensorView::_HandleBusArbitration},
+    {kMsgColorNormal, &SensorView::_HandleColor},
+    {kMsgColorWarn, &SensorView::_HandleColor},
+    {kMsgColorDanger, &SensorView::_HandleColor},
+    {B_ABOUT_REQUESTED, &SensorView::_HandleAbout},
+    {kMsgQuit, &SensorView::_HandleQuit},
     {kMsgPulse, &SensorView::_HandlePulse},
 };
 
@@ -218,6 +527,13 @@ void SensorView::MessageReceived(BMessage* message)
 {
 	if (message->what != kMsgPulse)
 		_PrintDebug("SensorView::MessageReceived");
+
+	// A drop is a colour to choose a use for, whatever its code; it never
+	// reaches the base class.
+	if (message->WasDropped()) {
+		_HandleDrop(message);
+		return;
+	}
 
 	for (const MessageHandler& handler : kMessageHandlers) {
 		if (handler.what == message->what) {
@@ -469,6 +785,122 @@ rgb_color SensorView::GetTemperatureFontColor(float temperature, float warnLevel
 	return mPrefs.colorDanger;
 }
 
+void SensorView::MouseDown(BPoint)
+{
+	BPoint where;
+	uint32 buttons = 0;
+	GetMouse(&where, &buttons, true);
+	// The secondary button alone: a chord opens nothing.
+	if (buttons != B_SECONDARY_MOUSE_BUTTON)
+		return;
+	ConvertToScreen(&where);
+
+	BPopUpMenu* menu = MakeMainMenu();
+	menu->SetAsyncAutoDestruct(true);
+	menu->Go(where, true, false, ConvertToScreen(Bounds()), true);
+}
+
+BPopUpMenu* SensorView::MakeMainMenu()
+{
+	BPopUpMenu* menu = new BPopUpMenu(kMainMenuName, false, true);
+
+	BMenu* sensorSettings = new BMenu("Sensor Settings");
+	sensorSettings->AddItem(MakeSensorSelectMenu());
+	sensorSettings->AddSeparatorItem();
+	const uint32 temperatures = mSensor != nullptr ? mSensor->TemperatureCount() : 0;
+	for (uint32 i = 0; i < temperatures; i++)
+		sensorSettings->AddItem(MakeTempSettingsMenu(i));
+	sensorSettings->AddSeparatorItem();
+	const uint32 fans = mSensor != nullptr ? mSensor->FanCount() : 0;
+	for (uint32 i = 0; i < fans; i++)
+		sensorSettings->AddItem(MakeFanSettingsMenu(i));
+
+	menu->AddItem(sensorSettings);
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeMinMaxMenu(mPrefs.minMaxAutoResetTime));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeMiscMenu(mPrefs.printDebugMessages, mPrefs.busArbitration));
+	menu->AddSeparatorItem();
+	menu->AddItem(new BMenuItem("About\xE2\x80\xA6", new BMessage(B_ABOUT_REQUESTED)));
+	menu->AddSeparatorItem();
+	menu->AddItem(new BMenuItem("Quit", new BMessage(kMsgQuit)));
+
+	TargetAllItems(menu, this);
+	return menu;
+}
+
+BMenu* SensorView::MakeSensorSelectMenu()
+{
+	BMenu* menu = new BMenu("Sensor Driver");
+	menu->SetRadioMode(true);
+	for (const DriverMenuEntry& entry : kDriverMenu) {
+		BMessage* message = new BMessage(kMsgSensorType);
+		message->AddInt32(kFieldSensorType, entry.type);
+		menu->AddItem(MarkedItem(entry.label, message, entry.type == mPrefs.sensorType));
+	}
+	return menu;
+}
+
+BMenu* SensorView::MakeTempSettingsMenu(uint32 index)
+{
+	char title[kMenuLabelSize];
+	snprintf(title, sizeof(title), "Temperature %" PRIu32, index + 1);
+	BMenu* menu = new BMenu(title);
+
+	menu->AddItem(MakePositionMenu(kTemperaturePositions, kMsgTemperaturePosition, index,
+	                               mPrefs.TemperaturePosition(index)));
+	menu->AddItem(MakeThresholdMenu("Warn Threshold", kMsgWarnLevel, kFieldWarnLevel, index,
+	                                mPrefs.TemperatureWarnLevel(index)));
+	menu->AddItem(MakeThresholdMenu("Danger Threshold", kMsgDangerLevel, kFieldDangerLevel, index,
+	                                mPrefs.TemperatureDangerLevel(index)));
+
+	if (mSensor->TemperaturePrecision(index) == 1) {
+		// Sends the opposite of the flag: choosing the item toggles it.
+		const bool shown = mPrefs.TemperatureShowExtPrecision(index);
+		BMessage* message = IndexedMessage(kMsgExtPrecision, index);
+		message->AddBool(kFieldExtPrecision, !shown);
+		menu->AddItem(MarkedItem("Show 0.1\xC2\xB0 Precision in Deskbar", message, shown));
+	}
+	return menu;
+}
+
+BMenu* SensorView::MakeFanSettingsMenu(uint32 index)
+{
+	char title[kMenuLabelSize];
+	snprintf(title, sizeof(title), "Fan %" PRIu32, index + 1);
+	BMenu* menu = new BMenu(title);
+
+	menu->AddItem(
+	    MakePositionMenu(kFanPositions, kMsgFanPosition, index, mPrefs.FanPosition(index)));
+
+	BMenu* divisors = new BMenu("Fan Divisor");
+	const int32 current = mSensor->FanDivisor(index);
+	if (mSensor->IsFanDivisorSettable(index)) {
+		const int32 largest = std::min(mSensor->FanDivisorMax(index), kLargestLabelledDivisorCode);
+		for (int32 code = 0; code <= largest; code++) {
+			BMessage* message = IndexedMessage(kMsgFanDivisor, index);
+			message->AddInt32(kFieldFanDivisor, code);
+			divisors->AddItem(MarkedItem(FanDivisorLabel(code).String(), message, code == current));
+		}
+	} else {
+		// Shows the divisor the chip uses; it cannot be chosen.
+		BMenuItem* item = new BMenuItem(FanDivisorLabel(current).String(), nullptr);
+		item->SetEnabled(false);
+		divisors->AddItem(item);
+	}
+	menu->AddItem(divisors);
+
+	menu->AddItem(MakeCorrectionMenu(index, mPrefs.FanDisplayModifier(index)));
+	return menu;
+}
+
+const char* SensorView::GetFanRPMStringForDivisor(int32 code)
+{
+	if (code < 0 || code >= kFanRPMTextCount)
+		return kFanRPMNoData;
+	return kFanRPMTexts[code];
+}
+
 void SensorView::SendValuesToPopup()
 {
 	if (mPopup == nullptr || mSensor == nullptr)
@@ -672,4 +1104,205 @@ void SensorView::_CopyToScreen()
 void SensorView::_HandlePulse(BMessage*)
 {
 	Draw(Bounds());
+}
+
+void SensorView::_HandleSensorType(BMessage* message)
+{
+	int32 type;
+	if (message->FindInt32(kFieldSensorType, &type) != B_OK)
+		return;
+	const bool popupOpen = mPopup != nullptr;
+	_ClosePopup();
+	ChangeSensor(static_cast<tSensorType>(type));
+	Draw(Bounds());
+	// Another driver may have other temperatures and fans.
+	if (popupOpen)
+		_OpenPopup();
+}
+
+void SensorView::_HandleTemperaturePosition(BMessage* message)
+{
+	uint32 index;
+	int32 position;
+	if (FindIndexedValue(message, kFieldSensorPosition, &index, &position)) {
+		if (mPrefs.printDebugMessages) {
+			printf("Changing position of temp sensor %" PRId32 " to %" PRId32 "\n",
+			       static_cast<int32>(index), position);
+		}
+		mPrefs.SetTemperaturePosition(index, position);
+	}
+	_ApplyPositions();
+}
+
+void SensorView::_HandleWarnLevel(BMessage* message)
+{
+	uint32 index;
+	int32 level;
+	if (FindIndexedValue(message, kFieldWarnLevel, &index, &level))
+		mPrefs.SetTemperatureWarnLevel(index, static_cast<uint32>(level));
+	Draw(Bounds());
+}
+
+void SensorView::_HandleDangerLevel(BMessage* message)
+{
+	uint32 index;
+	int32 level;
+	if (FindIndexedValue(message, kFieldDangerLevel, &index, &level))
+		mPrefs.SetTemperatureDangerLevel(index, static_cast<uint32>(level));
+	Draw(Bounds());
+}
+
+void SensorView::_HandleExtPrecision(BMessage* message)
+{
+	uint32 index;
+	bool show;
+	if (FindIndexedValue(message, kFieldExtPrecision, &index, &show))
+		mPrefs.SetTemperatureShowExtPrecision(index, show);
+	LayoutDisplay();
+	Invalidate();
+}
+
+void SensorView::_HandleFanPosition(BMessage* message)
+{
+	uint32 index;
+	int32 position;
+	if (FindIndexedValue(message, kFieldSensorPosition, &index, &position))
+		mPrefs.SetFanPosition(index, position);
+	_ApplyPositions();
+}
+
+void SensorView::_HandleFanDivisor(BMessage* message)
+{
+	_PrintDebug("Calidra::MessageReceived - Set Fan Divisor");
+	uint32 index;
+	int32 code;
+	if (FindIndexedValue(message, kFieldFanDivisor, &index, &code)) {
+		mPrefs.SetFanDivisor(index, code);
+		// The driver ignores a fan it lacks; it reads the chip again so the
+		// new divisor shows at once.
+		if (mSensor != nullptr) {
+			mSensor->SetFanDivisor(index, static_cast<uint8>(code));
+			mSensor->Update();
+		}
+	}
+	Invalidate();
+}
+
+void SensorView::_HandleFanDisplayModifier(BMessage* message)
+{
+	uint32 index;
+	double factor;
+	if (FindIndexedValue(message, kFieldFanDisplayModifier, &index, &factor))
+		mPrefs.SetFanDisplayModifier(index, factor);
+	Invalidate();
+}
+
+void SensorView::_HandleResetMinMax(BMessage*)
+{
+	if (mSensor != nullptr)
+		mSensor->ResetMinMax();
+}
+
+void SensorView::_HandleAutoResetTime(BMessage* message)
+{
+	int32 minutes;
+	if (message->FindInt32(kFieldAutoResetTime, &minutes) != B_OK)
+		return;
+	// Taken up by the next driver that ChangeSensor makes.
+	mPrefs.minMaxAutoResetTime = std::max<int32>(minutes, 0);
+}
+
+void SensorView::_HandlePrintDebug(BMessage*)
+{
+	mPrefs.printDebugMessages = !mPrefs.printDebugMessages;
+	if (mSensor != nullptr)
+		mSensor->SetPrintDebug(mPrefs.printDebugMessages);
+}
+
+void SensorView::_HandleBusArbitration(BMessage*)
+{
+	mPrefs.busArbitration = !mPrefs.busArbitration;
+	if (mSensor != nullptr)
+		mSensor->SetBusArbitration(mPrefs.busArbitration);
+}
+
+void SensorView::_HandleColor(BMessage* message)
+{
+	rgb_color color;
+	if (!FindColor(message, &color))
+		return;
+	for (const ColorCommand& command : kColorCommands) {
+		if (command.what == message->what)
+			mPrefs.*command.color = color;
+	}
+	Draw(Bounds());
+}
+
+void SensorView::_HandleAbout(BMessage*)
+{
+	_ShowAbout();
+}
+
+void SensorView::_HandleQuit(BMessage*)
+{
+	// Removing the item destroys this view once this message is handled:
+	// nothing of it may be touched after the call.
+	BDeskbar deskbar;
+	deskbar.RemoveItem(kDeskbarItemName);
+}
+
+void SensorView::_HandleDrop(BMessage* message)
+{
+	rgb_color color;
+	if (!FindColor(message, &color))
+		return;
+	_ShowColorMenu(color, message->DropPoint());
+}
+
+void SensorView::_ShowAbout()
+{
+	// Go without an invoker returns at once; the alert deletes itself when
+	// dismissed.
+	BAlert* alert = new BAlert(kAboutTitle, kAboutText, kAboutButton, nullptr, nullptr,
+	                           B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->Go(nullptr);
+}
+
+void SensorView::_ShowColorMenu(const rgb_color& color, BPoint where)
+{
+	BMessage normal(kMsgColorNormal);
+	normal.AddData(kFieldColor, B_RGB_COLOR_TYPE, &color, sizeof(color), true, 1);
+	BMessage warn(normal);
+	warn.what = kMsgColorWarn;
+	BMessage danger(normal);
+	danger.what = kMsgColorDanger;
+
+	BPopUpMenu* menu = new BPopUpMenu(kColorMenuName, false, true);
+	menu->AddItem(new BMenuItem("Normal Color", new BMessage(normal)));
+	menu->AddItem(new BMenuItem("Warning Color", new BMessage(warn)));
+	menu->AddItem(new BMenuItem("Danger Color", new BMessage(danger)));
+	menu->SetTargetForItems(this);
+
+	// The drop point is in screen coordinates already; a point off the
+	// screen (a drop at its very edge, a made-up message) is moved onto it.
+	const BRect screen = BScreen(Window()).Frame();
+	where.x = std::clamp(where.x, screen.left, screen.right);
+	where.y = std::clamp(where.y, screen.top, screen.bottom);
+
+	// The menu runs in a thread of its own and deletes itself there when it
+	// closes.
+	menu->SetAsyncAutoDestruct(true);
+	menu->Go(where, true, true, true);
+}
+
+void SensorView::_ApplyPositions()
+{
+	// The popup's rows were chosen by the old positions; it opens again
+	// with the new ones once the view has its new size.
+	const bool popupOpen = mPopup != nullptr;
+	_ClosePopup();
+	LayoutDisplay();
+	Draw(Bounds());
+	if (popupOpen)
+		_OpenPopup();
 }
