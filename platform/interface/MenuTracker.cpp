@@ -227,8 +227,10 @@ void MenuTracker::_PointerMoved(BPoint where)
 		_Select(static_cast<int32>(mLevels.size()) - 1, nullptr);
 		return;
 	}
-	if (is_separator(item))
-		item = nullptr;
+	// Borders and separators change nothing: the pointer crosses them on
+	// its way into a submenu.
+	if (item == nullptr || is_separator(item))
+		return;
 	const int32 next = level + 1;
 	if (next < static_cast<int32>(mLevels.size())) {
 		const bool keepsSubmenu = item != nullptr && item->Submenu() == mLevels[next].menu;

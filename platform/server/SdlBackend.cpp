@@ -48,8 +48,6 @@ constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
 constexpr char kDroppedColorField[] = "RGBColor";
-// How often the pointer is read while a menu follows it everywhere.
-constexpr uint32 kFollowPointerMs = 20;
 
 std::atomic<bool> sSdlInUse = false;
 
@@ -92,10 +90,11 @@ public:
 	void Stop();
 
 	bool HasWindows() const { return !mWindows.empty(); }
-	// Blocks until SDL has events, then handles all there are. Following
-	// the pointer everywhere, waits a short while at most and then reads
-	// where it is and which buttons are down.
-	void HandleEvents(bool followPointer);
+	// Blocks until SDL has events, then handles all there are.
+	void HandleEvents();
+	// While an input grab is held: the pointer's events come from
+	// everywhere, not only from over our windows.
+	void CapturePointer(bool capture);
 	void Apply(const std::vector<SceneEntry>& scene);
 
 private:
@@ -111,7 +110,6 @@ private:
 	};
 
 	void _Handle(const SDL_Event& event);
-	void _FollowPointer();
 	BPoint _GlobalPointer() const;
 	const Window* _FindBySdlId(uint32 sdlId) const;
 	DeviceRect _PlaceOf(const SceneEntry& entry) const;
@@ -123,6 +121,7 @@ private:
 	SdlBackend& mBackend;
 	const DisplayScale& mScale;
 	SDL_Point mOrigin = {0, 0};
+	bool mCaptured = false;
 	// Back to front, as last shown.
 	std::vector<Window> mWindows;
 };
@@ -174,34 +173,27 @@ void SdlBackend::Desktop::Stop()
 	SDL_Quit();
 }
 
-void SdlBackend::Desktop::HandleEvents(bool followPointer)
+void SdlBackend::Desktop::HandleEvents()
 {
 	SDL_Event event;
-	const bool hasEvent = followPointer ? SDL_WaitEventTimeout(&event, kFollowPointerMs) != 0
-	                                    : SDL_WaitEvent(&event) != 0;
-	if (hasEvent) {
-		do {
-			_Handle(event);
-		} while (SDL_PollEvent(&event) != 0);
-	}
-	if (followPointer)
-		_FollowPointer();
+	if (SDL_WaitEvent(&event) == 0)
+		return;
+	do {
+		_Handle(event);
+	} while (SDL_PollEvent(&event) != 0);
 }
 
 // A desktop reports nothing of the pointer off our windows; an open menu
-// must still see a click elsewhere, which closes it.
-void SdlBackend::Desktop::_FollowPointer()
+// must still see a click elsewhere, which closes it. Captured, the pointer
+// is reported wherever it is, relative to the window that has it.
+void SdlBackend::Desktop::CapturePointer(bool capture)
 {
-	int x = 0;
-	int y = 0;
-	const uint32 state = SDL_GetGlobalMouseState(&x, &y);
-	uint32 buttons = 0;
-	for (uint8 sdlButton = SDL_BUTTON_LEFT; sdlButton <= SDL_BUTTON_RIGHT; sdlButton++) {
-		if ((state & SDL_BUTTON(sdlButton)) != 0)
-			buttons |= server_button_of(sdlButton);
-	}
-	mBackend._MovePointer(mScale.ToScreen(x - mOrigin.x, y - mOrigin.y));
-	mBackend._SetButtons(buttons);
+	if (capture == mCaptured)
+		return;
+	// Refused while no window of ours has the keyboard; the menu then
+	// closes by a choice, a click on our windows or Escape.
+	if (SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE) == 0 || !capture)
+		mCaptured = capture;
 }
 
 BPoint SdlBackend::Desktop::_GlobalPointer() const
@@ -294,9 +286,10 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 		if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
 			if (const Window* window = _FindBySdlId(event.window.windowID))
 				SDL_UpdateWindowSurface(window->window);
-		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !mBackend._IsGrabbed()) {
 			// Off our windows the desktop reports no motion: the pointer
-			// is wherever it went.
+			// is wherever it went. An open menu is told only what is
+			// reported, never a guess: it goes by the item under the pointer.
 			int x = 0;
 			int y = 0;
 			SDL_GetGlobalMouseState(&x, &y);
@@ -516,7 +509,8 @@ void SdlBackend::_Run()
 	for (;;) {
 		// Without a window SDL cannot block and would poll: wait here instead.
 		if (desktop.HasWindows()) {
-			desktop.HandleEvents(_IsGrabbed());
+			desktop.HandleEvents();
+			desktop.CapturePointer(_IsGrabbed());
 		} else {
 			std::unique_lock guard(mLock);
 			mChanged.wait(guard, [this] { return mSceneChanged || mStopping; });
@@ -570,14 +564,6 @@ void SdlBackend::_ChangeButtons(uint32 buttons, bool down)
 		mServer.PressButtons(buttons, InputWait::kNoWait);
 	else
 		mServer.ReleaseButtons(buttons, InputWait::kNoWait);
-}
-
-void SdlBackend::_SetButtons(uint32 buttons)
-{
-	uint32 current = 0;
-	mServer.GetPointer(nullptr, &current);
-	_ChangeButtons(buttons & ~current, true);
-	_ChangeButtons(current & ~buttons, false);
 }
 
 void SdlBackend::_TypeKey(int32 code, const char* bytes)
