@@ -52,6 +52,7 @@ public:
 private:
 	void _WrapText(const char* text);
 	void _LayOut();
+	float _LabelWidth(int32 index) const;
 	int32 _ButtonAt(BPoint where) const;
 	void _DrawButton(int32 index);
 
@@ -119,10 +120,15 @@ void AlertView::_LayOut()
 	const float top = textBottom + kMargin;
 	float right = kContentWidth - kMargin;
 	mButtonFrames.assign(mAlert->CountButtons(), BRect());
+	float widest = 0;
+	for (int32 index = 0; index < mAlert->CountButtons(); index++)
+		widest = std::max(widest, _LabelWidth(index));
 	for (int32 index = mAlert->CountButtons() - 1; index >= 0; index--) {
-		const float width =
-		    std::max(kButtonMinWidth,
-		             std::ceil(StringWidth(mAlert->ButtonLabel(index))) + kButtonLabelPadding);
+		float width = _LabelWidth(index);
+		if (mAlert->ButtonWidth() == B_WIDTH_AS_USUAL)
+			width = std::max(kButtonMinWidth, width);
+		else if (mAlert->ButtonWidth() == B_WIDTH_FROM_WIDEST)
+			width = widest;
 		mButtonFrames[index] = BRect(right - width + 1, top, right, top + buttonHeight - 1);
 		right -= width + kButtonSpacing;
 	}
@@ -155,6 +161,11 @@ void AlertView::_DrawButton(int32 index)
 	const float baseline = std::floor(frame.top + (frame.Height() + 1 - mLineHeight) / 2 + mAscent);
 	SetHighColor(kTextColor);
 	DrawString(label, BPoint(labelLeft, baseline));
+}
+
+float AlertView::_LabelWidth(int32 index) const
+{
+	return std::ceil(StringWidth(mAlert->ButtonLabel(index))) + kButtonLabelPadding;
 }
 
 int32 AlertView::_ButtonAt(BPoint where) const
@@ -196,10 +207,10 @@ void AlertView::KeyDown(const char* bytes, int32 numBytes)
 } // namespace BPrivate
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
-               const char* button2, button_width, alert_type type)
+               const char* button2, button_width width, alert_type type)
     : BWindow(BRect(0, 0, 0, 0), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_CLOSABLE),
-      mType(type)
+      mType(type), mButtonWidth(width)
 {
 	for (const char* label : {button0, button1, button2}) {
 		if (label != nullptr)
@@ -247,6 +258,11 @@ bool BAlert::_IsClosing() const
 	return mPressed >= 0;
 }
 
+button_width BAlert::ButtonWidth() const
+{
+	return mButtonWidth;
+}
+
 alert_type BAlert::Type() const
 {
 	return mType;
@@ -285,11 +301,6 @@ status_t BAlert::Go(BInvoker* invoker)
 	mInvoker = invoker;
 	Show();
 	return B_OK;
-}
-
-void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
-{
-	BWindow::DispatchMessage(message, handler);
 }
 
 void BAlert::_ButtonPressed(int32 index)

@@ -46,9 +46,10 @@ public:
 
 	int32 CountButtons() const;
 	const char* ButtonLabel(int32 index) const;
+	// B_WIDTH_AS_USUAL: at least a usual width; B_WIDTH_FROM_WIDEST: all as
+	// wide as the widest label needs; B_WIDTH_FROM_LABEL: each as its own.
+	button_width ButtonWidth() const;
 	alert_type Type() const;
-
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 	// Platform-private: the button's frame in screen coordinates, for
 	// scripts that press it as a person would.
@@ -64,6 +65,7 @@ private:
 	BPrivate::AlertView* mView = nullptr;
 	std::vector<std::string> mButtons;
 	alert_type mType;
+	button_width mButtonWidth;
 	BInvoker* mInvoker = nullptr;
 	sem_id mDoneSem = -1;
 	std::atomic<int32> mPressed{-1};

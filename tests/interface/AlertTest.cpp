@@ -5,6 +5,7 @@
 #include <Invoker.h>
 #include <Looper.h>
 
+#include "MessageTarget.h"
 #include "WindowTestSupport.h"
 
 #include <atomic>
@@ -13,50 +14,9 @@
 
 namespace {
 
-class ReplyHandler : public BHandler
-{
-public:
-	ReplyHandler() : BHandler("replies") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		int32 which = -1;
-		message->FindInt32("which", &which);
-		std::lock_guard guard(mLock);
-		mReplies.push_back({message->what, which});
-	}
-
-	std::vector<std::pair<uint32, int32>> Replies()
-	{
-		std::lock_guard guard(mLock);
-		return mReplies;
-	}
-
-private:
-	std::mutex mLock;
-	std::vector<std::pair<uint32, int32>> mReplies;
-};
-
 class AlertTest : public ScreenFixture
 {
 protected:
-	void SetUp() override
-	{
-		ScreenFixture::SetUp();
-		mLooper = new BLooper("replies");
-		mHandler = new ReplyHandler();
-		mLooper->AddHandler(mHandler);
-		mLooper->Run();
-	}
-
-	void TearDown() override
-	{
-		ASSERT_TRUE(mLooper->Lock());
-		mLooper->RemoveHandler(mHandler);
-		mLooper->Quit();
-		delete mHandler;
-	}
-
 	static void WaitUntilGone(const BMessenger& alert)
 	{
 		while (alert.IsValid())
@@ -72,14 +32,20 @@ protected:
 		server().ReleaseButtons(B_PRIMARY_MOUSE_BUTTON);
 	}
 
-	std::vector<std::pair<uint32, int32>> Replies()
+	// Each reply's command and "which".
+	std::vector<std::pair<uint32, int32>> Replies() const
 	{
-		BPrivate::wait_for_looper_idle(mLooper);
-		return mHandler->Replies();
+		std::vector<std::pair<uint32, int32>> replies;
+		for (const BMessage& message : mTarget.Delivered()) {
+			int32 which = -1;
+			message.FindInt32("which", &which);
+			replies.emplace_back(message.what, which);
+		}
+		return replies;
 	}
 
-	BLooper* mLooper = nullptr;
-	ReplyHandler* mHandler = nullptr;
+	MessageTarget mTarget;
+	RecordingHandler* mHandler = mTarget.Handler();
 };
 
 TEST_F(AlertTest, AClickedButtonSendsItsIndexAndTheAlertGoes)
@@ -136,6 +102,30 @@ TEST_F(AlertTest, TextWrapsToTheAlertsWidthParagraphByParagraph)
 	EXPECT_EQ(longFrame.Height() - shortFrame.Height(), 3 * line);
 	shortAlert->Quit();
 	longAlert->Quit();
+}
+
+TEST_F(AlertTest, ButtonWidthsFollowTheAskedRule)
+{
+	struct Case
+	{
+		button_width rule;
+		bool usualWidth;
+		bool sameWidths;
+	};
+	const Case cases[] = {
+	    {B_WIDTH_AS_USUAL, true, true},
+	    {B_WIDTH_FROM_WIDEST, false, true},
+	    {B_WIDTH_FROM_LABEL, false, false},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.rule);
+		auto* alert = new BAlert("Widths", "Short labels.", "OK", "Cancel", nullptr, test.rule);
+		const float ok = alert->_ButtonFrame(0).Width() + 1;
+		const float cancel = alert->_ButtonFrame(1).Width() + 1;
+		EXPECT_EQ(ok == 75 && cancel == 75, test.usualWidth) << ok << " " << cancel;
+		EXPECT_EQ(ok == cancel, test.sameWidths) << ok << " " << cancel;
+		alert->Quit();
+	}
 }
 
 TEST_F(AlertTest, SynchronousGoReturnsThePressedButton)

@@ -11,35 +11,14 @@
 
 #include <ClockFixture.h>
 
+#include "MessageTarget.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Keeps a copy of every message its looper hands it.
-class RecordingHandler : public BHandler
-{
-public:
-	RecordingHandler() : BHandler("recorder") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard guard(mLock);
-		mReceived.push_back(*message);
-	}
-
-	std::vector<BMessage> Received()
-	{
-		std::lock_guard guard(mLock);
-		return mReceived;
-	}
-
-private:
-	std::mutex mLock;
-	std::vector<BMessage> mReceived;
-};
 
 // Counts its own deletion, to show who deletes what.
 class CountedItem : public BMenuItem
@@ -65,30 +44,11 @@ private:
 class MenuTest : public ClockFixture
 {
 protected:
-	void SetUp() override
-	{
-		mLooper = new BLooper("menu target");
-		mHandler = new RecordingHandler();
-		mLooper->AddHandler(mHandler);
-		mLooper->Run();
-	}
+	std::vector<BMessage> Delivered() const { return mTarget.Delivered(); }
 
-	void TearDown() override
-	{
-		ASSERT_TRUE(mLooper->Lock());
-		mLooper->RemoveHandler(mHandler);
-		mLooper->Quit();
-		delete mHandler;
-	}
-
-	std::vector<BMessage> Delivered()
-	{
-		BPrivate::wait_for_looper_idle(mLooper);
-		return mHandler->Received();
-	}
-
-	BLooper* mLooper = nullptr;
-	RecordingHandler* mHandler = nullptr;
+	MessageTarget mTarget;
+	BLooper* mLooper = mTarget.Looper();
+	RecordingHandler* mHandler = mTarget.Handler();
 };
 
 std::vector<std::string> marked_labels(BMenu& menu)

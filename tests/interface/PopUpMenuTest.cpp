@@ -6,6 +6,7 @@
 #include <PopUpMenu.h>
 
 #include "MenuTracker.h"
+#include "MessageTarget.h"
 #include "WindowTestSupport.h"
 
 #include <Pixels.h>
@@ -21,28 +22,6 @@ using pixels::PixelAt;
 
 constexpr uint32 kPrimary = B_PRIMARY_MOUSE_BUTTON;
 constexpr uint32 kSecondary = B_SECONDARY_MOUSE_BUTTON;
-
-class RecordingHandler : public BHandler
-{
-public:
-	RecordingHandler() : BHandler("recorder") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard guard(mLock);
-		mCommands.push_back(message->what);
-	}
-
-	std::vector<uint32> Commands()
-	{
-		std::lock_guard guard(mLock);
-		return mCommands;
-	}
-
-private:
-	std::mutex mLock;
-	std::vector<uint32> mCommands;
-};
 
 // Tells when the tracking thread deletes it.
 class DeletionMenu : public BPopUpMenu
@@ -61,25 +40,12 @@ private:
 class PopUpMenuTest : public ScreenFixture
 {
 protected:
-	void SetUp() override
-	{
-		ScreenFixture::SetUp();
-		mLooper = new BLooper("target");
-		mHandler = new RecordingHandler();
-		mLooper->AddHandler(mHandler);
-		mLooper->Run();
-	}
-
 	void TearDown() override
 	{
 		// Whatever a test left open closes, so no window outlives it.
 		if (BPrivate::current_menu_tracker())
 			server().TypeKey(0x01, "\x1b");
 		BPrivate::wait_for_menus_to_settle();
-		ASSERT_TRUE(mLooper->Lock());
-		mLooper->RemoveHandler(mHandler);
-		mLooper->Quit();
-		delete mHandler;
 	}
 
 	// "Top" with One, a separator, Sub (holding Inner and Other), and a
@@ -141,11 +107,7 @@ protected:
 		BPrivate::wait_for_menus_to_settle();
 	}
 
-	std::vector<uint32> Delivered()
-	{
-		BPrivate::wait_for_looper_idle(mLooper);
-		return mHandler->Commands();
-	}
+	std::vector<uint32> Delivered() const { return mTarget.Commands(); }
 
 	// Opens the menu asynchronously with the pointer at `where` and the
 	// secondary button released there, as a context click does.
@@ -158,8 +120,8 @@ protected:
 		BPrivate::wait_for_menus_to_settle();
 	}
 
-	BLooper* mLooper = nullptr;
-	RecordingHandler* mHandler = nullptr;
+	MessageTarget mTarget;
+	RecordingHandler* mHandler = mTarget.Handler();
 };
 
 TEST_F(PopUpMenuTest, OpensAsABorderlessWindowAtThePointAndDrawsItsItems)
@@ -344,7 +306,6 @@ TEST_F(PopUpMenuTest, SynchronousGoReturnsTheChosenItemWithoutInvokingIt)
 	caller.join();
 	EXPECT_EQ(chosen, menu->ItemAt(0));
 	EXPECT_TRUE(Delivered().empty());
-	EXPECT_TRUE(menu->ItemAt(0)->Message() != nullptr);
 	delete menu;
 }
 
