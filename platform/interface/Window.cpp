@@ -370,8 +370,10 @@ uint32 BWindow::Flags() const
 status_t BWindow::SetFlags(uint32 flags)
 {
 	mFlags = flags;
-	if (mServerToken >= 0)
+	if (mServerToken >= 0) {
 		DisplayServer::Default().SetWindowAvoidsFront(mServerToken, (flags & B_AVOID_FRONT) != 0);
+		DisplayServer::Default().SetWindowAvoidsFocus(mServerToken, (flags & B_AVOID_FOCUS) != 0);
+	}
 	return B_OK;
 }
 
@@ -517,6 +519,7 @@ void BWindow::_InitData(BRect frame, const char* title, window_look look, window
 	mServerToken = DisplayServer::Default().AddWindow(mInput, mFrame, LayerOf(mFeel),
 	                                                  (flags & B_AVOID_FRONT) != 0);
 	DisplayServer::Default().SetWindowBordered(mServerToken, mLook != B_NO_BORDER_WINDOW_LOOK);
+	DisplayServer::Default().SetWindowAvoidsFocus(mServerToken, (flags & B_AVOID_FOCUS) != 0);
 }
 
 bool BWindow::_IsOffscreen() const

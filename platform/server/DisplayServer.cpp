@@ -46,6 +46,7 @@ struct DisplayServer::Window
 	BRect frame;
 	WindowLayer layer;
 	bool avoidsFront;
+	bool avoidsFocus = false;
 	bool visible = false;
 	bool wantsAllPointerEvents = false;
 	bool bordered = true;
@@ -188,6 +189,13 @@ void DisplayServer::SetWindowAvoidsFront(int32 id, bool avoidsFront)
 	std::lock_guard guard(mLock);
 	if (Window* window = _Find(id))
 		window->avoidsFront = avoidsFront;
+}
+
+void DisplayServer::SetWindowAvoidsFocus(int32 id, bool avoidsFocus)
+{
+	std::lock_guard guard(mLock);
+	if (Window* window = _Find(id))
+		window->avoidsFocus = avoidsFocus;
 }
 
 void DisplayServer::SetWindowWantsAllPointerEvents(int32 id, bool wants)
@@ -435,10 +443,12 @@ void DisplayServer::TypeKey(int32 key, const char* bytes, uint32 modifiers, Inpu
 			_DeliverToGrab(event, latch);
 		} else {
 			const std::vector<Window*> stacking = _Stacking();
-			if (stacking.empty())
+			auto front = std::find_if(stacking.rbegin(), stacking.rend(),
+			                          [](const Window* window) { return !window->avoidsFocus; });
+			if (front == stacking.rend())
 				delete event;
 			else
-				_Deliver(*stacking.back(), event, latch);
+				_Deliver(**front, event, latch);
 		}
 	}
 	if (wait == InputWait::kUntilHandled)

@@ -78,6 +78,8 @@ public:
 	void SetWindowLayer(int32 id, WindowLayer layer);
 	// A window that avoids the front is not raised by a click.
 	void SetWindowAvoidsFront(int32 id, bool avoidsFront);
+	// A window that avoids focus (B_AVOID_FOCUS) is passed over by keys.
+	void SetWindowAvoidsFocus(int32 id, bool avoidsFocus);
 	// Such a window gets every pointer event, wherever the pointer is.
 	void SetWindowWantsAllPointerEvents(int32 id, bool wants);
 	// A window starts bordered; one without a border (B_NO_BORDER_WINDOW_LOOK)
@@ -125,7 +127,7 @@ public:
 	                 InputWait wait = InputWait::kUntilHandled);
 
 	// A key typed: B_KEY_DOWN with the key code and the text it types, to
-	// the frontmost window (or the input grab).
+	// the frontmost window that does not avoid focus (or the input grab).
 	void TypeKey(int32 key, const char* bytes, uint32 modifiers = 0,
 	             InputWait wait = InputWait::kUntilHandled);
 

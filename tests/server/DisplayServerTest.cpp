@@ -178,10 +178,14 @@ TEST_F(DisplayServerTest, KeysGoToTheFrontWindowWithTheirText)
 	AddShown(&first, BRect(0, 0, 9, 9));
 	AddShown(&second, BRect(20, 0, 29, 9), WindowLayer::kFloatingAll);
 	AddShown(&third, BRect(0, 20, 9, 29));
+	RecordingClient avoiding;
+	server.SetWindowAvoidsFocus(AddShown(&avoiding, BRect(30, 0, 39, 9), WindowLayer::kModalAll),
+	                            true);
 	server.TypeKey(0x47, "\n");
 
 	EXPECT_TRUE(first.events.empty());
 	EXPECT_TRUE(third.events.empty());
+	EXPECT_TRUE(avoiding.events.empty());
 	ASSERT_EQ(second.events.size(), 1u);
 	EXPECT_EQ(second.events[0].what, uint32(B_KEY_DOWN));
 }
