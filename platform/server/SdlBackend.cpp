@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -92,9 +93,6 @@ public:
 	bool HasWindows() const { return !mWindows.empty(); }
 	// Blocks until SDL has events, then handles all there are.
 	void HandleEvents();
-	// While an input grab is held: the pointer's events come from
-	// everywhere, not only from over our windows.
-	void CapturePointer(bool capture);
 	void Apply(const std::vector<SceneEntry>& scene);
 
 private:
@@ -110,7 +108,7 @@ private:
 	};
 
 	void _Handle(const SDL_Event& event);
-	BPoint _GlobalPointer() const;
+	BPoint _DropPoint(uint32 sdlId) const;
 	const Window* _FindBySdlId(uint32 sdlId) const;
 	DeviceRect _PlaceOf(const SceneEntry& entry) const;
 	bool _Create(const SceneEntry& entry, uint32 flags, Window* created);
@@ -121,7 +119,6 @@ private:
 	SdlBackend& mBackend;
 	const DisplayScale& mScale;
 	SDL_Point mOrigin = {0, 0};
-	bool mCaptured = false;
 	// Back to front, as last shown.
 	std::vector<Window> mWindows;
 };
@@ -183,25 +180,20 @@ void SdlBackend::Desktop::HandleEvents()
 	} while (SDL_PollEvent(&event) != 0);
 }
 
-// A desktop reports nothing of the pointer off our windows; an open menu
-// must still see a click elsewhere, which closes it. Captured, the pointer
-// is reported wherever it is, relative to the window that has it.
-void SdlBackend::Desktop::CapturePointer(bool capture)
-{
-	if (capture == mCaptured)
-		return;
-	// Refused while no window of ours has the keyboard; the menu then
-	// closes by a choice, a click on our windows or Escape.
-	if (SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE) == 0 || !capture)
-		mCaptured = capture;
-}
-
-BPoint SdlBackend::Desktop::_GlobalPointer() const
+// Where text dropped on the window landed: the pointer, as far as SDL
+// knows it while another program drags, when that is over the window;
+// else the window's middle.
+BPoint SdlBackend::Desktop::_DropPoint(uint32 sdlId) const
 {
 	int x = 0;
 	int y = 0;
 	SDL_GetGlobalMouseState(&x, &y);
-	return mScale.ToScreen(x - mOrigin.x, y - mOrigin.y);
+	const BPoint pointer = mScale.ToScreen(x - mOrigin.x, y - mOrigin.y);
+	const Window* window = _FindBySdlId(sdlId);
+	if (window == nullptr || window->frame.Contains(pointer))
+		return pointer;
+	return BPoint(std::floor((window->frame.left + window->frame.right) / 2),
+	              std::floor((window->frame.top + window->frame.bottom) / 2));
 }
 
 void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
@@ -278,7 +270,7 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 		break;
 	case SDL_DROPTEXT:
 		if (event.drop.file != nullptr) {
-			mBackend._DropText(event.drop.file, _GlobalPointer());
+			mBackend._DropText(event.drop.file, _DropPoint(event.drop.windowID));
 			SDL_free(event.drop.file);
 		}
 		break;
@@ -510,7 +502,6 @@ void SdlBackend::_Run()
 		// Without a window SDL cannot block and would poll: wait here instead.
 		if (desktop.HasWindows()) {
 			desktop.HandleEvents();
-			desktop.CapturePointer(_IsGrabbed());
 		} else {
 			std::unique_lock guard(mLock);
 			mChanged.wait(guard, [this] { return mSceneChanged || mStopping; });
@@ -591,7 +582,6 @@ void SdlBackend::InputGrabChanged(bool held)
 {
 	std::lock_guard guard(mLock);
 	mGrabbed = held;
-	_Wake();
 }
 
 bool SdlBackend::_IsGrabbed() const

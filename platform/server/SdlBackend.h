@@ -51,8 +51,8 @@ public:
 	// The shown windows over the headless desktop colour: what this process
 	// puts on the screen, not what other programs do.
 	status_t ReadScreen(Surface* into) const override;
-	// While held, the SDL thread captures the pointer, so that a click off
-	// this process's windows reaches an open menu.
+	// While held (a menu is open), leaving a window reports no guessed
+	// pointer position: the menu goes by what the desktop reports.
 	void InputGrabChanged(bool held) override;
 
 private:
