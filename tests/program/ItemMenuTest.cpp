@@ -451,6 +451,26 @@ INSTANTIATE_TEST_SUITE_P(Items, ItemMenuChoiceTest, testing::ValuesIn(kChoiceCas
 	                         return std::string(info.param.name);
                          });
 
+TEST_F(ItemMenuTest, ChoicesSurviveARestart)
+{
+	LoadItem();
+	Tick();
+	ASSERT_TRUE(OpenMenu());
+	ASSERT_TRUE(Script("choose Sensor Settings > Temperature 1 > Warn Threshold > 30°\n"));
+	ASSERT_TRUE(OpenMenu());
+	ASSERT_TRUE(Script("choose Sensor Settings > Sensor Driver > W83782D\n"));
+	StopHost();
+
+	LoadItem();
+	Tick();
+	ASSERT_TRUE(OpenMenu());
+	const std::string dump = MenuDump();
+	EXPECT_EQ(Section(dump, {"Sensor Settings", "Temperature 1", "Warn Threshold"}),
+	          (std::vector<std::string>{"30° [x]", "31°", "32°", "33°", "35°", "40°", "45°", "50°",
+	                                    "55°", "60°", "65°", "70°"}));
+	EXPECT_EQ(Section(dump, {"Sensor Settings", "Sensor Driver"})[2], "W83782D [x]");
+}
+
 TEST_F(ItemMenuTest, ChosenDivisorIsTheOneTheChipReportsNextTime)
 {
 	LoadItem();
