@@ -450,6 +450,8 @@ int32 DisplayServer::GrabInput(std::shared_ptr<WindowClient> client)
 	std::lock_guard guard(mLock);
 	const int32 id = mNextGrab++;
 	mGrabs.push_back({id, std::move(client)});
+	if (mGrabs.size() == 1)
+		mBackend->InputGrabChanged(true);
 	return id;
 }
 
@@ -462,8 +464,10 @@ void DisplayServer::ReleaseInputGrab(int32 grab)
 		return;
 	mGrabs.erase(found);
 	// The windows missed the moves made meanwhile.
-	if (mGrabs.empty())
+	if (mGrabs.empty()) {
+		mBackend->InputGrabChanged(false);
 		_PointerWindowMayHaveChanged();
+	}
 }
 
 WindowClient* DisplayServer::_Grab() const

@@ -10,6 +10,11 @@
 #include <cstring>
 #include <thread>
 
+#include <AppDefs.h>
+#include <Message.h>
+#include <TypeConstants.h>
+
+#include "ColorText.h"
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
 #include "SdlDesktopMap.h"
@@ -42,6 +47,9 @@ constexpr char kX11Driver[] = "x11";
 constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
+constexpr char kDroppedColorField[] = "RGBColor";
+// How often the pointer is read while a menu follows it everywhere.
+constexpr uint32 kFollowPointerMs = 20;
 
 std::atomic<bool> sSdlInUse = false;
 
@@ -84,8 +92,10 @@ public:
 	void Stop();
 
 	bool HasWindows() const { return !mWindows.empty(); }
-	// Blocks until SDL has events, then handles all there are.
-	void HandleEvents();
+	// Blocks until SDL has events, then handles all there are. Following
+	// the pointer everywhere, waits a short while at most and then reads
+	// where it is and which buttons are down.
+	void HandleEvents(bool followPointer);
 	void Apply(const std::vector<SceneEntry>& scene);
 
 private:
@@ -101,6 +111,8 @@ private:
 	};
 
 	void _Handle(const SDL_Event& event);
+	void _FollowPointer();
+	BPoint _GlobalPointer() const;
 	const Window* _FindBySdlId(uint32 sdlId) const;
 	DeviceRect _PlaceOf(const SceneEntry& entry) const;
 	bool _Create(const SceneEntry& entry, uint32 flags, Window* created);
@@ -162,14 +174,42 @@ void SdlBackend::Desktop::Stop()
 	SDL_Quit();
 }
 
-void SdlBackend::Desktop::HandleEvents()
+void SdlBackend::Desktop::HandleEvents(bool followPointer)
 {
 	SDL_Event event;
-	if (SDL_WaitEvent(&event) == 0)
-		return;
-	do {
-		_Handle(event);
-	} while (SDL_PollEvent(&event) != 0);
+	const bool hasEvent = followPointer ? SDL_WaitEventTimeout(&event, kFollowPointerMs) != 0
+	                                    : SDL_WaitEvent(&event) != 0;
+	if (hasEvent) {
+		do {
+			_Handle(event);
+		} while (SDL_PollEvent(&event) != 0);
+	}
+	if (followPointer)
+		_FollowPointer();
+}
+
+// A desktop reports nothing of the pointer off our windows; an open menu
+// must still see a click elsewhere, which closes it.
+void SdlBackend::Desktop::_FollowPointer()
+{
+	int x = 0;
+	int y = 0;
+	const uint32 state = SDL_GetGlobalMouseState(&x, &y);
+	uint32 buttons = 0;
+	for (uint8 sdlButton = SDL_BUTTON_LEFT; sdlButton <= SDL_BUTTON_RIGHT; sdlButton++) {
+		if ((state & SDL_BUTTON(sdlButton)) != 0)
+			buttons |= server_button_of(sdlButton);
+	}
+	mBackend._MovePointer(mScale.ToScreen(x - mOrigin.x, y - mOrigin.y));
+	mBackend._SetButtons(buttons);
+}
+
+BPoint SdlBackend::Desktop::_GlobalPointer() const
+{
+	int x = 0;
+	int y = 0;
+	SDL_GetGlobalMouseState(&x, &y);
+	return mScale.ToScreen(x - mOrigin.x, y - mOrigin.y);
 }
 
 void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
@@ -230,6 +270,24 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 			mBackend._MovePointer(mScale.ToScreen(window->frame, event.button.x, event.button.y));
 			mBackend._ChangeButtons(server_button_of(event.button.button),
 			                        event.type == SDL_MOUSEBUTTONDOWN);
+		}
+		break;
+	case SDL_KEYDOWN: {
+		char byte = 0;
+		int32 code = 0;
+		if (server_key_of(event.key.keysym.sym, &byte, &code)) {
+			const char bytes[2] = {byte, '\0'};
+			mBackend._TypeKey(code, bytes);
+		}
+		break;
+	}
+	case SDL_TEXTINPUT:
+		mBackend._TypeKey(0, event.text.text);
+		break;
+	case SDL_DROPTEXT:
+		if (event.drop.file != nullptr) {
+			mBackend._DropText(event.drop.file, _GlobalPointer());
+			SDL_free(event.drop.file);
 		}
 		break;
 	case SDL_WINDOWEVENT:
@@ -458,7 +516,7 @@ void SdlBackend::_Run()
 	for (;;) {
 		// Without a window SDL cannot block and would poll: wait here instead.
 		if (desktop.HasWindows()) {
-			desktop.HandleEvents();
+			desktop.HandleEvents(_IsGrabbed());
 		} else {
 			std::unique_lock guard(mLock);
 			mChanged.wait(guard, [this] { return mSceneChanged || mStopping; });
@@ -512,6 +570,48 @@ void SdlBackend::_ChangeButtons(uint32 buttons, bool down)
 		mServer.PressButtons(buttons, InputWait::kNoWait);
 	else
 		mServer.ReleaseButtons(buttons, InputWait::kNoWait);
+}
+
+void SdlBackend::_SetButtons(uint32 buttons)
+{
+	uint32 current = 0;
+	mServer.GetPointer(nullptr, &current);
+	_ChangeButtons(buttons & ~current, true);
+	_ChangeButtons(current & ~buttons, false);
+}
+
+void SdlBackend::_TypeKey(int32 code, const char* bytes)
+{
+	std::lock_guard gate(mInputGate);
+	if (mInputOpen)
+		mServer.TypeKey(code, bytes, 0, InputWait::kNoWait);
+}
+
+// Text another program dropped arrives as the colour it names, the way a
+// colour is dropped on this platform; other text is not understood here.
+void SdlBackend::_DropText(const char* text, BPoint where)
+{
+	rgb_color color;
+	if (!parse_color_text(text, &color))
+		return;
+	BMessage drop(B_SIMPLE_DATA);
+	drop.AddData(kDroppedColorField, B_RGB_COLOR_TYPE, &color, sizeof(color));
+	std::lock_guard gate(mInputGate);
+	if (mInputOpen)
+		mServer.DropMessage(drop, where, InputWait::kNoWait);
+}
+
+void SdlBackend::InputGrabChanged(bool held)
+{
+	std::lock_guard guard(mLock);
+	mGrabbed = held;
+	_Wake();
+}
+
+bool SdlBackend::_IsGrabbed() const
+{
+	std::lock_guard guard(mLock);
+	return mGrabbed;
 }
 
 } // namespace BPrivate

@@ -51,6 +51,9 @@ public:
 	// The shown windows over the headless desktop colour: what this process
 	// puts on the screen, not what other programs do.
 	status_t ReadScreen(Surface* into) const override;
+	// While held, the SDL thread also follows the pointer off this
+	// process's windows, so a click elsewhere reaches an open menu.
+	void InputGrabChanged(bool held) override;
 
 private:
 	struct SceneEntry;
@@ -65,6 +68,10 @@ private:
 	// Input from the SDL thread; dropped once the backend is stopping.
 	void _MovePointer(BPoint to);
 	void _ChangeButtons(uint32 buttons, bool down);
+	void _SetButtons(uint32 buttons);
+	void _TypeKey(int32 code, const char* bytes);
+	void _DropText(const char* text, BPoint where);
+	bool _IsGrabbed() const;
 
 	DisplayServer& mServer;
 	const DisplayScale mScale;
@@ -81,6 +88,7 @@ private:
 	bool mWakeQueued = false;
 	bool mEventsReady = false;
 	bool mStopping = false;
+	bool mGrabbed = false;
 	uint32 mWakeEvent = 0;
 
 	// Held while the SDL thread delivers input; closed before the thread stops.
