@@ -166,6 +166,36 @@ TEST_F(ItemPopupCommandTest, ReopenedRowShowsItsOwnSensor)
 	EXPECT_EQ(rows[0][1], "45.0\xC2\xB0");
 }
 
+// The extremes start again from the next reading.
+TEST_F(ItemPopupCommandTest, ResetNowForgetsTheExtremes)
+{
+	BMessage settings;
+	for (int32 position : {0, 1, 1, 1})
+		settings.AddInt32("TemperaturePosition", position);
+	WriteSettings(settings);
+	chip().PinTemperature(1, 60);
+	LoadItem();
+	Tick(3);
+	chip().PinTemperature(1, 40);
+	Tick();
+	MoveOntoItem();
+	std::vector<KalPopup*> popups = Popups();
+	ASSERT_EQ(popups.size(), 1u);
+	ASSERT_FALSE(Rows(popups[0]).empty());
+	EXPECT_EQ(Rows(popups[0])[0], (std::vector<std::string>{"Temp. 2", "40.0\xC2\xB0",
+	                                                        "40.0\xC2\xB0", "60.0\xC2\xB0"}));
+
+	Send(Command('mmrs'));
+	Tick();
+	SettlePopups();
+
+	popups = Popups();
+	ASSERT_EQ(popups.size(), 1u);
+	ASSERT_FALSE(Rows(popups[0]).empty());
+	EXPECT_EQ(Rows(popups[0])[0], (std::vector<std::string>{"Temp. 2", "40.0\xC2\xB0",
+	                                                        "40.0\xC2\xB0", "40.0\xC2\xB0"}));
+}
+
 struct FactorCase
 {
 	const char* name;
