@@ -114,9 +114,16 @@ struct Place
 	}
 };
 
+void PrintTo(const Place& place, std::ostream* out);
+
 std::ostream& operator<<(std::ostream& out, const Place& place)
 {
 	return out << place.width << "x" << place.height << " at " << place.x << "," << place.y;
+}
+
+void PrintTo(const Place& place, std::ostream* out)
+{
+	*out << place;
 }
 
 // The item as it must look: a digit colour where a glyph is lit, the tray's
@@ -235,8 +242,9 @@ protected:
 		return text.str();
 	}
 
-	// The host's windows that are on the screen, in no particular order.
-	std::vector<Place> HostWindows()
+	// The host's windows that are on the screen, in no particular order;
+	// windowIds, when given, gets their X ids in the same order.
+	std::vector<Place> HostWindows(std::vector<std::string>* windowIds = nullptr)
 	{
 		std::string ids;
 		// Finding none is a failure to xdotool.
@@ -270,6 +278,8 @@ protected:
 					place.height = value;
 			}
 			windows.push_back(place);
+			if (windowIds != nullptr)
+				windowIds->push_back(id);
 		}
 		return windows;
 	}
@@ -294,6 +304,25 @@ protected:
 	// Pressed and released a moment apart, as a person clicks: the item
 	// reads the buttons from its queue when the press arrives, and a release
 	// already queued there would say none is down.
+	void TypeKeys(const std::vector<std::string>& keys)
+	{
+		std::vector<std::string> command = {mXdotool, "key"};
+		command.insert(command.end(), keys.begin(), keys.end());
+		std::string ignored;
+		ASSERT_TRUE(desktop::RunTool(command, mEnvironment, &ignored));
+	}
+
+	// Waits until the host shows exactly `count` windows.
+	std::vector<Place> WaitForWindows(size_t count)
+	{
+		std::vector<Place> windows;
+		desktop::WaitUntil([&] {
+			windows = HostWindows();
+			return windows.size() == count;
+		});
+		return windows;
+	}
+
 	void Click(int32 button)
 	{
 		constexpr auto kHeld = std::chrono::milliseconds(100);
@@ -490,6 +519,68 @@ TEST_P(RealWindow, ChoosingFromTheContextMenuChangesTheDigitsColour)
 	EXPECT_EQ(warned.FindIn(screen).size(), 1u)
 	    << "the second reading is not in the warning colour";
 	EXPECT_LE(HostWindows().size(), 2u) << "a menu window stayed open";
+}
+
+TEST_P(RealWindow, KeysCloseTheMenuChooseFromItAndAnswerTheAlert)
+{
+	const int32 scale = GetParam();
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(ExpectedItem(scale), &tray, &shown));
+	MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+	std::vector<Place> open = WaitForWindows(2);
+	ASSERT_EQ(open.size(), 2u) << "no popup while the pointer is over the item";
+
+	Click(3);
+	Place menu;
+	ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, &menu));
+	TypeKeys({"Escape"});
+	desktop::WaitUntil([&] {
+		const std::vector<Place> windows = HostWindows();
+		return std::find(windows.begin(), windows.end(), menu) == windows.end();
+	});
+	const std::vector<Place> afterEscape = HostWindows();
+	EXPECT_EQ(std::find(afterEscape.begin(), afterEscape.end(), menu), afterEscape.end())
+	    << "Escape left the menu open";
+
+	// Down four times past the separators to "About…", which Return chooses.
+	open = HostWindows();
+	Click(3);
+	ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, &menu));
+	TypeKeys({"Down", "Down", "Down", "Down", "Return"});
+	constexpr int32 kAlertWidth = 320;
+	Place alert;
+	desktop::WaitUntil([&] {
+		for (const Place& window : HostWindows()) {
+			if (window.width == kAlertWidth * scale)
+				alert = window;
+		}
+		return alert.width != 0;
+	});
+	ASSERT_EQ(alert.width, kAlertWidth * scale) << "no About alert";
+	EXPECT_FALSE(alert.Overlaps(tray)) << "alert " << alert;
+	// Onto the alert, off its button: the item's popup closes, and the
+	// alert is the frontmost window that takes keys.
+	MovePointer(alert.x + 2, alert.y + 2);
+	std::vector<Place> windows = WaitForWindows(2);
+	ASSERT_EQ(windows.size(), 2u) << "the popup stayed: " << ::testing::PrintToString(windows);
+
+	// The menu that had the keyboard is gone; the alert is given it, as a
+	// click would give it.
+	std::vector<std::string> ids;
+	windows = HostWindows(&ids);
+	const size_t alertIndex = std::find(windows.begin(), windows.end(), alert) - windows.begin();
+	ASSERT_LT(alertIndex, ids.size());
+	std::string ignored;
+	ASSERT_TRUE(desktop::RunTool({mXdotool, "windowfocus", "--sync", ids[alertIndex]}, mEnvironment,
+	                             &ignored));
+	TypeKeys({"Return"});
+	const auto alertShown = [&] {
+		const std::vector<Place> shownNow = HostWindows();
+		return std::find(shownNow.begin(), shownNow.end(), alert) != shownNow.end();
+	};
+	desktop::WaitUntil([&] { return !alertShown(); });
+	EXPECT_FALSE(alertShown()) << "Return left the alert open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RealWindow, testing::Values(1, 2),
