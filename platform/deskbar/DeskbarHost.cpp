@@ -342,7 +342,7 @@ status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32
 	mState->window->Tray()->AddChild(view);
 	mState->items.push_back(Item{newId, path, view});
 	_Relayout();
-	_SaveItems();
+	_SaveItemsAfterShowing();
 	if (id != nullptr)
 		*id = newId;
 	return B_OK;
@@ -424,6 +424,15 @@ void DeskbarHost::_SaveItems()
 	const status_t status = mState->remembered->Save(entries);
 	if (status != B_OK)
 		report("cannot write", mState->remembered->FilePath(), status_text(status));
+}
+
+void DeskbarHost::_SaveItemsAfterShowing()
+{
+	// Queued behind this dispatch, so the window shows the item before the
+	// file is written and flushed to disk.
+	if (mState->remembered != nullptr &&
+	    mState->window->PerformLater([this] { _SaveItems(); }) != B_OK)
+		_SaveItems();
 }
 
 DeskbarHost::Item* DeskbarHost::_FindItemByName(const char* name) const

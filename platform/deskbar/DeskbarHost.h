@@ -110,6 +110,7 @@ private:
 	void _RemoveItemNow(const std::string& name);
 	void _DestroyItem(Item& item);
 	void _Relayout();
+	void _SaveItemsAfterShowing();
 	void _SaveItems();
 	Item* _FindItemByName(const char* name) const;
 
