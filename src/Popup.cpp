@@ -151,22 +151,24 @@ void KalPopup::UpdateValues(const KalPopupSensorData& values)
 	// More rows than the table has would spill temperatures into the fan
 	// rows, or run past the grid.
 	uint32 row = 1;
+	BRect changed;
 	const uint32 temperatures = std::min(values.temperatureCount, mTemperatureRows);
 	for (uint32 k = 0; k < temperatures; k++, row++) {
 		_WriteValueRow(row, kTemperatureFormat, values.temperatureCurrent[k],
-		               values.temperatureMin[k], values.temperatureMax[k]);
+		               values.temperatureMin[k], values.temperatureMax[k], &changed);
 	}
 	row = 1 + mTemperatureRows;
 	const uint32 fans = std::min(values.fanCount, mFanRows);
 	for (uint32 k = 0; k < fans; k++, row++) {
 		_WriteValueRow(row, kFanFormat, values.fanCurrent[k] / kRpmPerKilo,
-		               values.fanMin[k] / kRpmPerKilo, values.fanMax[k] / kRpmPerKilo);
+		               values.fanMin[k] / kRpmPerKilo, values.fanMax[k] / kRpmPerKilo, &changed);
 	}
 
-	// One repaint for all rows, so the table never shows half of them new.
+	// One repaint for all rows, so the table never shows half of them new;
+	// only the cells whose text changed are painted again.
 	DisableUpdates();
-	if (mTable->LockLooper()) {
-		mTable->Invalidate();
+	if (changed.IsValid() && mTable->LockLooper()) {
+		mTable->Invalidate(changed);
 		mTable->UnlockLooper();
 	}
 	EnableUpdates();
@@ -203,14 +205,23 @@ void KalPopup::_ClearValues(uint32 dataRows)
 	}
 }
 
+void KalPopup::_SetValueText(uint32 column, uint32 row, const char* text, BRect* changed)
+{
+	if (mTable->CellText(column, row) == text)
+		return;
+	mTable->SetCellText(column, row, text);
+	const BRect cell = mTable->CellFrame(column, row);
+	*changed = changed->IsValid() ? *changed | cell : cell;
+}
+
 void KalPopup::_WriteValueRow(uint32 row, const char* format, double current, double minimum,
-                              double maximum)
+                              double maximum, BRect* changed)
 {
 	const double values[] = {current, minimum, maximum};
 	for (uint32 i = 0; i < std::size(kValueColumns); i++) {
 		char text[kValueTextSize];
 		snprintf(text, sizeof(text), format, values[i]);
-		mTable->SetCellText(kValueColumns[i], row, text);
+		_SetValueText(kValueColumns[i], row, text, changed);
 	}
 }
 

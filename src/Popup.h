@@ -58,8 +58,10 @@ private:
 	void _BuildHeader();
 	void _BuildDataRow(uint32 row, const BString& label, const char* placeholder);
 	void _ClearValues(uint32 dataRows);
+	// Sets the cell's text; a change adds the cell to `changed`.
+	void _SetValueText(uint32 column, uint32 row, const char* text, BRect* changed);
 	void _WriteValueRow(uint32 row, const char* format, double current, double minimum,
-	                    double maximum);
+	                    double maximum, BRect* changed);
 	BPoint _PlaceBesideDeskbar(float width, float height) const;
 
 	SimpleTableDisplay* mTable;

@@ -130,6 +130,19 @@ BString SimpleTableDisplay::CellText(uint32 column, uint32 row) const
 	return cell != nullptr ? cell->text : BString();
 }
 
+BRect SimpleTableDisplay::CellFrame(uint32 column, uint32 row) const
+{
+	if (column >= mColumns || row >= mRows)
+		return BRect();
+	float x = 0;
+	for (uint32 before = 0; before < column; before++)
+		x += mColumnWidths[before];
+	float y = 0;
+	for (uint32 before = 0; before < row; before++)
+		y += mRowHeights[before];
+	return BRect(x, y, x + mColumnWidths[column] + 1, y + mRowHeights[row] + 1);
+}
+
 void SimpleTableDisplay::SetCellFont(uint32 column, uint32 row, const BFont& font)
 {
 	CellData* cell = _Cell(column, row);

@@ -35,6 +35,9 @@ public:
 	void SetCellText(uint32 column, uint32 row, const BString& text);
 	// An empty text for a cell outside the grid.
 	BString CellText(uint32 column, uint32 row) const;
+	// The pixels Draw() gives the cell, its grid lines included, at the
+	// sizes of the last GetPreferredSize(); invalid outside the grid.
+	BRect CellFrame(uint32 column, uint32 row) const;
 	void SetCellFont(uint32 column, uint32 row, const BFont& font);
 	void SetCellAlign(uint32 column, uint32 row, alignment align);
 	void SetCellBGColor(uint32 column, uint32 row, rgb_color color);

@@ -1,11 +1,16 @@
 // One update cycle of the tray item as the Deskbar runs it: the tick through
 // the chip read, the digits composed off screen and the copy into the tray,
 // on a simulated W83697HF and the real clock (the virtual one keeps a log of
-// every wait, which would count as the cycle's). Heap allocations are counted
+// every wait, which would count as the cycle's); and adding the item to a
+// running tray, as a start-up does. The display server's headless screen
+// counts what reaches it: a cycle whose readings did not change sends it
+// nothing. Heap allocations are counted
 // by this executable's operator new, which the item module and the kits use
 // as well (the array forms go through it), in the benchmark's thread only:
 // the item's own ticks still arrive every 1.5 s in the tray's thread.
 #include <DeskbarHost.h>
+#include <DisplayServer.h>
+#include <HeadlessBackend.h>
 #include <Message.h>
 #include <PortBus.h>
 #include <SimulatedChip.h>
@@ -13,17 +18,20 @@
 #include <Window.h>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
 thread_local bool sCounting = false;
 thread_local uint64 sAllocations = 0;
+std::atomic<uint64> sPresents = 0;
 
 } // namespace
 
@@ -49,6 +57,17 @@ void operator delete(void* block, std::size_t) noexcept
 namespace {
 
 constexpr uint32 kMsgPulse = 'puls';
+constexpr char kItemName[] = "Calidra";
+
+class CountingBackend : public BPrivate::HeadlessBackend
+{
+public:
+	void Present(const std::vector<BPrivate::SceneWindow>& scene, BRect changed) override
+	{
+		sPresents++;
+		HeadlessBackend::Present(scene, changed);
+	}
+};
 
 // The item in a headless tray, with its settings in a directory of its own.
 class LoadedItem
@@ -63,10 +82,11 @@ public:
 		mChip->PinTemperature(0, 45);
 		mChip->PinTemperature(1, 45.5f);
 
+		(void)BPrivate::DisplayServer::Default().SetBackend(std::make_unique<CountingBackend>());
 		BPrivate::DeskbarHostOptions options;
 		options.rememberItems = false;
 		if (mHost.Start(options) == B_OK && mHost.AddItem(CALIDRA_EXECUTABLE) == B_OK)
-			mView = mHost.ItemView("Calidra");
+			mView = mHost.ItemView(kItemName);
 		BPrivate::wait_for_looper_idle(mHost.TrayWindow());
 	}
 
@@ -79,6 +99,7 @@ public:
 	}
 
 	BView* View() const { return mView; }
+	BPrivate::DeskbarHost& Host() { return mHost; }
 	BWindow* Tray() const { return mHost.TrayWindow(); }
 
 private:
@@ -106,7 +127,9 @@ void RunCycles(benchmark::State& state, bool shown)
 	item.View()->MessageReceived(&tick);
 	tray->Unlock();
 
+	BPrivate::wait_for_looper_idle(tray);
 	sAllocations = 0;
+	sPresents = 0;
 	sCounting = true;
 	for (auto _ : state) {
 		tray->Lock();
@@ -118,6 +141,9 @@ void RunCycles(benchmark::State& state, bool shown)
 	sCounting = false;
 	state.counters["allocations"] =
 	    benchmark::Counter(static_cast<double>(sAllocations), benchmark::Counter::kAvgIterations);
+	// The readings are pinned: the screen must hear of none of these cycles.
+	state.counters["presents"] = benchmark::Counter(static_cast<double>(sPresents.load()),
+	                                                benchmark::Counter::kAvgIterations);
 }
 
 void BM_UpdateCycle(benchmark::State& state)
@@ -131,6 +157,31 @@ void BM_UpdateCycleShown(benchmark::State& state)
 	RunCycles(state, true);
 }
 BENCHMARK(BM_UpdateCycleShown);
+
+// Start-up in the host: the item's module loaded, its view instantiated with
+// its settings and driver, laid out in the tray and its first frame drawn;
+// then removed again for the next round.
+void BM_AddItemToTray(benchmark::State& state)
+{
+	LoadedItem item;
+	if (item.View() == nullptr) {
+		state.SkipWithError("the item did not load");
+		return;
+	}
+	BPrivate::DeskbarHost& host = item.Host();
+	for (auto _ : state) {
+		state.PauseTiming();
+		(void)host.RemoveItem(kItemName);
+		BPrivate::wait_for_looper_idle(item.Tray());
+		state.ResumeTiming();
+		if (host.AddItem(CALIDRA_EXECUTABLE) != B_OK) {
+			state.SkipWithError("the item did not load again");
+			return;
+		}
+		BPrivate::wait_for_looper_idle(item.Tray());
+	}
+}
+BENCHMARK(BM_AddItemToTray)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

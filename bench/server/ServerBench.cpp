@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,12 +28,52 @@ void BM_FlushTrayWindow(benchmark::State& state)
 	server.ShowWindow(id);
 	std::vector<uint8> bits(kTrayWidth * kTrayHeight * 4, 0x80);
 	for (auto _ : state) {
+		// Every flush changes every pixel, as a new reading on all digits would.
+		bits[0] ^= 0xff;
+		std::fill(bits.begin() + 1, bits.end(), bits[0]);
 		server.UpdateWindowContent(id, bits.data(), kTrayWidth * 4, kTrayWidth, kTrayHeight,
 		                           BRect(0, 0, kTrayWidth - 1, kTrayHeight - 1));
 	}
 	server.RemoveWindow(id);
 }
 BENCHMARK(BM_FlushTrayWindow);
+
+// A headless screen that counts what reaches it.
+class CountingBackend : public HeadlessBackend
+{
+public:
+	explicit CountingBackend(int64* presents) : mPresents(presents) {}
+
+	void Present(const std::vector<BPrivate::SceneWindow>& scene, BRect changed) override
+	{
+		++*mPresents;
+		HeadlessBackend::Present(scene, changed);
+	}
+
+private:
+	int64* mPresents;
+};
+
+// A tick at rest: the tray redrawn with the pixels it already shows. The
+// "presents" counter is what reached the backend per tick, and must be 0.
+void BM_FlushUnchangedTrayWindow(benchmark::State& state)
+{
+	int64 presents = 0;
+	DisplayServer server(std::make_unique<CountingBackend>(&presents));
+	const int32 id = server.AddWindow(nullptr, BRect(900, 0, 900 + kTrayWidth - 1, kTrayHeight - 1),
+	                                  BPrivate::WindowLayer::kNormal, false);
+	server.ShowWindow(id);
+	std::vector<uint8> bits(kTrayWidth * kTrayHeight * 4, 0x80);
+	const BRect all(0, 0, kTrayWidth - 1, kTrayHeight - 1);
+	server.UpdateWindowContent(id, bits.data(), kTrayWidth * 4, kTrayWidth, kTrayHeight, all);
+	presents = 0;
+	for (auto _ : state)
+		server.UpdateWindowContent(id, bits.data(), kTrayWidth * 4, kTrayWidth, kTrayHeight, all);
+	state.counters["presents"] =
+	    benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
+	server.RemoveWindow(id);
+}
+BENCHMARK(BM_FlushUnchangedTrayWindow);
 
 // Two views side by side; each move crosses from one to the other, so every
 // iteration is an exit and an entry, delivered and handled.

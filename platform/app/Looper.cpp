@@ -1,5 +1,6 @@
 #include <Looper.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -7,9 +8,11 @@
 #include <pthread.h>
 
 #include <AppDefs.h>
+#include <Clock.h>
 #include <Message.h>
 
 #include "LooperRegistry.h"
+#include "RunnerThread.h"
 
 using BPrivate::LooperRegistry;
 
@@ -68,6 +71,7 @@ BLooper::~BLooper()
 	}
 
 	LooperRegistry::Default().RemoveLooper(this, mToken);
+	_ReleaseRunners();
 	{
 		std::lock_guard guard(mQueueLock);
 		for (QueuedMessage& queued : mQueue)
@@ -337,6 +341,7 @@ void BLooper::_RunLoopInCallingThread()
 		mLooping = true;
 	}
 	_Loop();
+	_ReleaseRunners();
 	{
 		std::lock_guard guard(mQueueLock);
 		mLooping = false;
@@ -394,7 +399,16 @@ bool BLooper::_DispatchNext()
 BLooper::QueuedMessage BLooper::_WaitForNextMessage()
 {
 	std::unique_lock guard(mQueueLock);
-	mQueueChanged.wait(guard, [this] { return !mQueue.empty() || mLoopEnded.load(); });
+	for (;;) {
+		const bigtime_t nextRunnerCopy = _PostDueRunnerCopiesLocked();
+		if (!mQueue.empty() || mLoopEnded.load())
+			break;
+		// Without runners this is no timer wait, so tests see none.
+		if (nextRunnerCopy == B_INFINITE_TIMEOUT)
+			mQueueChanged.wait(guard);
+		else
+			(void)process_clock_wait_until(mQueueChanged, guard, nextRunnerCopy);
+	}
 	mDispatching = true;
 	if (mLoopEnded.load())
 		return {nullptr, -1, true};
@@ -482,6 +496,58 @@ void BLooper::_QuitFromOwnThread()
 bool BLooper::_IsOwnThread() const
 {
 	return mThread.load() == find_thread(nullptr);
+}
+
+bool BLooper::_HostRunner(BPrivate::RunnerThread* runner)
+{
+	std::lock_guard guard(mQueueLock);
+	if (!mLooping || mLoopEnded.load() || mRunnersReleased)
+		return false;
+	mRunners.push_back(runner);
+	mQueueChanged.notify_all();
+	return true;
+}
+
+bool BLooper::_HostsRunnerLocked(const BPrivate::RunnerThread* runner) const
+{
+	return std::find(mRunners.begin(), mRunners.end(), runner) != mRunners.end();
+}
+
+void BLooper::_UnhostRunnerLocked(const BPrivate::RunnerThread* runner)
+{
+	std::erase(mRunners, runner);
+}
+
+bigtime_t BLooper::_PostDueRunnerCopiesLocked()
+{
+	bigtime_t next = B_INFINITE_TIMEOUT;
+	if (mRunners.empty())
+		return next;
+	const bigtime_t now = system_time();
+	bool posted = false;
+	for (BPrivate::RunnerThread* runner : mRunners) {
+		int32 handlerToken = -1;
+		if (BMessage* copy = runner->TakeDueCopyLocked(now, &handlerToken)) {
+			mQueue.push_back({copy, handlerToken, false});
+			posted = true;
+		}
+		next = std::min(next, runner->NextSendLocked());
+	}
+	if (posted)
+		mQueueChanged.notify_all();
+	return next;
+}
+
+void BLooper::_ReleaseRunners()
+{
+	std::vector<BPrivate::RunnerThread*> released;
+	{
+		std::lock_guard guard(mQueueLock);
+		mRunnersReleased = true;
+		released.swap(mRunners);
+	}
+	for (BPrivate::RunnerThread* runner : released)
+		runner->LeaveHost();
 }
 
 namespace BPrivate {

@@ -25,8 +25,9 @@ class BLooper;
 class BMessage;
 
 namespace BPrivate {
+class RunnerThread;
 void wait_for_looper_idle(BLooper* looper);
-}
+} // namespace BPrivate
 
 class BLooper : public BHandler
 {
@@ -96,6 +97,7 @@ protected:
 
 private:
 	friend class BMessenger;
+	friend class BPrivate::RunnerThread;
 	friend void BPrivate::wait_for_looper_idle(BLooper* looper);
 
 	struct QueuedMessage
@@ -128,6 +130,20 @@ private:
 	[[noreturn]] void _QuitFromOwnThread();
 	bool _IsOwnThread() const;
 
+	// Message runners aimed at this looper while its loop runs post from the
+	// loop itself, which waits for the earliest of their moments: a tick
+	// then wakes one thread, not a runner's and then the looper's. Each
+	// hosted runner's state is guarded by mQueueLock.
+	bool _HostRunner(BPrivate::RunnerThread* runner);
+	// With mQueueLock held: whether the runner is still hosted here.
+	bool _HostsRunnerLocked(const BPrivate::RunnerThread* runner) const;
+	void _UnhostRunnerLocked(const BPrivate::RunnerThread* runner);
+	// With mQueueLock held: queues the copies due by now; returns the
+	// earliest moment a hosted runner posts next.
+	bigtime_t _PostDueRunnerCopiesLocked();
+	// The loop is ending: each hosted runner goes on with a thread of its own.
+	void _ReleaseRunners();
+
 	sem_id mLockSem;
 	std::atomic<thread_id> mOwner{-1};
 	std::atomic<int32> mOwnerCount{0};
@@ -137,6 +153,8 @@ private:
 	std::deque<QueuedMessage> mQueue;
 	bool mDispatching = false;
 	bool mLooping = false;
+	std::vector<BPrivate::RunnerThread*> mRunners;
+	bool mRunnersReleased = false;
 
 	BMessage* mCurrentMessage = nullptr;
 	std::vector<BHandler*> mHandlers;

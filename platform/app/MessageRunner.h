@@ -7,8 +7,10 @@
 // on by several intervals at once) posts once, not once per missed interval,
 // and keeps its phase: the next copy follows on the next interval boundary.
 //
-// Each active runner has one thread in a timer wait on the process clock. On
-// the virtual clock a test advances the time, calls
+// A runner aimed at a looper whose loop runs is served by that loop, which
+// waits on the process clock for the earliest moment of its runners; any
+// other runner has a thread of its own in a timer wait. On the virtual clock
+// a test advances the time, calls
 // BPrivate::sync_message_runners() to know every copy due by then is queued,
 // and BPrivate::wait_for_looper_idle() to know the target has handled it.
 #ifndef _MESSAGE_RUNNER_H

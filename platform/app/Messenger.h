@@ -10,6 +10,10 @@ class BHandler;
 class BLooper;
 class BMessage;
 
+namespace BPrivate {
+class RunnerThread;
+}
+
 class BMessenger
 {
 public:
@@ -41,6 +45,10 @@ public:
 	bool operator!=(const BMessenger& other) const { return !(*this == other); }
 
 private:
+	// A runner posts from its host looper's loop, where the registry's lock
+	// cannot be taken: it queues by token.
+	friend class BPrivate::RunnerThread;
+
 	BLooper* _LooperLocked() const;
 
 	int32 mLooperToken = -1;

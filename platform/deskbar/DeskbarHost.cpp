@@ -382,7 +382,7 @@ status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32
 	mState->window->Tray()->AddChild(view);
 	mState->items.push_back(Item{newId, path, view});
 	_Relayout();
-	_SaveItems();
+	_SaveItemsAfterShowing();
 	if (id != nullptr)
 		*id = newId;
 	return B_OK;
@@ -497,6 +497,15 @@ bool DeskbarHost::_HasItemAt(const std::string& path) const
 			return true;
 	}
 	return false;
+}
+
+void DeskbarHost::_SaveItemsAfterShowing()
+{
+	// Queued behind this dispatch, so the window shows the item before the
+	// file is written and flushed to disk.
+	if (mState->remembered != nullptr &&
+	    mState->window->PerformLater([this] { _SaveItems(); }) != B_OK)
+		_SaveItems();
 }
 
 DeskbarHost::Item* DeskbarHost::_FindItemByName(const char* name) const

@@ -112,6 +112,7 @@ private:
 	void _RemoveItemNow(const std::string& name);
 	void _DestroyItem(Item& item);
 	void _Relayout();
+	void _SaveItemsAfterShowing();
 	void _SaveItems();
 	// False, saying why, for an item whose earlier loads did not finish; a
 	// remembered item skipped once stays remembered.

@@ -53,23 +53,25 @@ bool someone_listens(const sockaddr_un& address)
 	return answered;
 }
 
-// The path of the executable the request's ref names.
+// The path of the executable the request's ref names. The path sent beside
+// the ref is tried first: taken only when it names the same entry, it costs
+// a few calls, where finding the ref's directory may mean reading many.
 status_t path_of_add_on(const BMessage& request, std::string* path)
 {
 	entry_ref ref;
 	if (request.FindRef(kAddOnField, &ref) != B_OK)
 		return B_BAD_VALUE;
-	BPath resolved(&ref);
-	if (resolved.InitCheck() == B_OK) {
-		*path = resolved.Path();
-		return B_OK;
-	}
 	const char* hint = nullptr;
 	entry_ref hintRef;
-	if (request.FindString(kPathField, &hint) != B_OK || get_ref_for_path(hint, &hintRef) != B_OK ||
-	    hintRef != ref)
+	if (request.FindString(kPathField, &hint) == B_OK && get_ref_for_path(hint, &hintRef) == B_OK &&
+	    hintRef == ref) {
+		*path = hint;
+		return B_OK;
+	}
+	BPath resolved(&ref);
+	if (resolved.InitCheck() != B_OK)
 		return B_ENTRY_NOT_FOUND;
-	*path = hint;
+	*path = resolved.Path();
 	return B_OK;
 }
 

@@ -37,6 +37,33 @@ BRect Union(BRect a, BRect b)
 	return a | b;
 }
 
+// Copies the pixels of bits within left..right, top..bottom that differ
+// from content's; returns the smallest rectangle holding them, invalid when
+// none differ.
+BRect CopyChangedPixels(Surface& content, const uint8* bits, int32 bytesPerRow, int32 left,
+                        int32 top, int32 right, int32 bottom)
+{
+	constexpr int32 kPixelSize = 4;
+	BRect changed;
+	for (int32 y = top; y <= bottom; y++) {
+		uint8* to = content.PixelAt(0, y);
+		const uint8* from = bits + static_cast<size_t>(y) * bytesPerRow;
+		int32 first = left;
+		while (first <= right &&
+		       memcmp(to + first * kPixelSize, from + first * kPixelSize, kPixelSize) == 0)
+			first++;
+		if (first > right)
+			continue;
+		int32 last = right;
+		while (memcmp(to + last * kPixelSize, from + last * kPixelSize, kPixelSize) == 0)
+			last--;
+		memcpy(to + first * kPixelSize, from + first * kPixelSize,
+		       static_cast<size_t>(last - first + 1) * kPixelSize);
+		changed = Union(changed, BRect(first, y, last, y));
+	}
+	return changed;
+}
+
 } // namespace
 
 struct DisplayServer::Window
@@ -241,6 +268,13 @@ void DisplayServer::UpdateWindowContent(int32 id, const uint8* bits, int32 bytes
 		bottom = std::min(bottom, ToPixel(dirty.bottom));
 		if (left > right || top > bottom)
 			return;
+		// A redraw that left every pixel as it was shows nothing new: the
+		// backend, and the desktop behind it, hear nothing of it.
+		const BRect changed =
+		    CopyChangedPixels(content, bits, bytesPerRow, left, top, right, bottom);
+		if (window->visible && changed.IsValid())
+			_Present(_ScreenRectOf(*window, changed));
+		return;
 	}
 	for (int32 y = top; y <= bottom; y++) {
 		memcpy(content.PixelAt(left, y), bits + static_cast<size_t>(y) * bytesPerRow + left * 4,

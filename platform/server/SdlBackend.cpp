@@ -68,6 +68,16 @@ const char* PreferredDriver()
 	return nullptr;
 }
 
+// The part of a window at frame that changed, in window coordinates.
+BRect DamageWithin(BRect frame, BRect changed)
+{
+	BRect damage = frame & changed;
+	if (!damage.IsValid())
+		return BRect();
+	damage.OffsetBy(-frame.left, -frame.top);
+	return damage;
+}
+
 } // namespace
 
 struct SdlBackend::SceneEntry
@@ -80,6 +90,10 @@ struct SdlBackend::SceneEntry
 	std::shared_ptr<const Surface> content;
 	// Changes whenever the content was copied anew.
 	uint64 generation;
+	// Where this content differs from that of generation `base` (window
+	// coordinates): a window that shows that generation sends only this.
+	uint64 base;
+	BRect damage;
 };
 
 class SdlBackend::Desktop
@@ -114,6 +128,8 @@ private:
 	bool _Create(const SceneEntry& entry, uint32 flags, Window* created);
 	void _Update(const SceneEntry& entry, Window* window);
 	void _Draw(SDL_Window* window, const Surface& content);
+	// Sends only the damaged part of the window's pixels to the desktop.
+	void _ShowDamage(SDL_Window* window, BRect damage);
 	void _Restack();
 
 	SdlBackend& mBackend;
@@ -341,7 +357,10 @@ void SdlBackend::Desktop::_Update(const SceneEntry& entry, Window* window)
 		SDL_SetWindowSize(window->window, place.width, place.height);
 	if (resized || entry.generation != window->generation) {
 		_Draw(window->window, *entry.content);
-		SDL_UpdateWindowSurface(window->window);
+		if (!resized && entry.base == window->generation)
+			_ShowDamage(window->window, entry.damage);
+		else
+			SDL_UpdateWindowSurface(window->window);
 	}
 	window->frame = entry.frame;
 	window->place = place;
@@ -369,6 +388,13 @@ void SdlBackend::Desktop::_Draw(SDL_Window* window, const Surface& content)
 	SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
 	SDL_BlitSurface(pixels, nullptr, target, nullptr);
 	SDL_FreeSurface(pixels);
+}
+
+void SdlBackend::Desktop::_ShowDamage(SDL_Window* window, BRect damage)
+{
+	const DeviceRect area = mScale.ToDevice(damage);
+	const SDL_Rect rect = {area.x, area.y, area.width, area.height};
+	SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
 void SdlBackend::Desktop::_Restack()
@@ -438,7 +464,8 @@ void SdlBackend::Present(const std::vector<SceneWindow>& scene, BRect changed)
 	next.reserve(scene.size());
 	for (const SceneWindow& window : scene) {
 		SceneEntry entry = {
-		    window.id, window.frame, window.layer, window.bordered, window.avoidsFront, nullptr, 0};
+		    window.id, window.frame, window.layer, window.bordered, window.avoidsFront, nullptr, 0,
+		    0,         BRect()};
 		auto before = std::find_if(mScene.begin(), mScene.end(),
 		                           [&](const SceneEntry& old) { return old.id == window.id; });
 		const bool samePixels = before != mScene.end() &&
@@ -448,9 +475,14 @@ void SdlBackend::Present(const std::vector<SceneWindow>& scene, BRect changed)
 		if (samePixels) {
 			entry.content = before->content;
 			entry.generation = before->generation;
+			entry.base = before->base;
+			entry.damage = before->damage;
 		} else {
 			entry.content = std::make_shared<const Surface>(*window.content);
 			entry.generation = ++mGeneration;
+			if (before != mScene.end())
+				entry.base = before->generation;
+			entry.damage = DamageWithin(window.frame, changed);
 		}
 		next.push_back(std::move(entry));
 	}

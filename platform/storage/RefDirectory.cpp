@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,10 @@ namespace BPrivate {
 namespace {
 
 // Bounds the walk of a mount point: a ref from another process that names an
-// unusual place costs at most this many directory reads before giving up.
+// unusual place costs at most this many directory reads, and this long on a
+// slow file system, before giving up.
 constexpr size_t kMaxWalkedDirectories = 2000;
+constexpr std::chrono::milliseconds kMaxWalkTime{100};
 
 using DirectoryKey = std::pair<int32, int64>;
 
@@ -104,7 +107,9 @@ bool walk_for(int32 device, int64 node, const std::vector<std::string>& starts, 
 {
 	std::deque<std::string> pending(starts.begin(), starts.end());
 	size_t walked = 0;
-	while (!pending.empty() && walked < kMaxWalkedDirectories) {
+	const auto giveUp = std::chrono::steady_clock::now() + kMaxWalkTime;
+	while (!pending.empty() && walked < kMaxWalkedDirectories &&
+	       std::chrono::steady_clock::now() < giveUp) {
 		std::string directory = pending.front();
 		pending.pop_front();
 		walked++;

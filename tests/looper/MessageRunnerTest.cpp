@@ -166,13 +166,46 @@ TEST_F(MessageRunnerTest, ChecksItsArguments)
 	}
 }
 
-TEST_F(MessageRunnerTest, EachRunnerWaitsInATimerWaitOnTheProcessClock)
+// The looper's loop posts its runners' copies: one timer wait serves them all.
+TEST_F(MessageRunnerTest, RunnersOfARunningLooperShareItsOneTimerWait)
 {
 	BMessageRunner first(Target(), &mTick, kInterval);
 	BMessageRunner second(Target(), &mTick, 2 * kInterval);
-	EXPECT_TRUE(clock().WaitForTimerWaiters(2));
+	EXPECT_TRUE(clock().WaitForTimerWaiters(1));
+	EXPECT_EQ(1, clock().CountTimerWaiters());
 	EXPECT_EQ(1u, AdvanceAndCount(kInterval));
 	EXPECT_EQ(3u, AdvanceAndCount(kInterval));
+}
+
+// Made before the loop runs, or outliving it, a runner keeps time with a
+// thread of its own: its copies reach the queue and its count runs down.
+TEST_F(MessageRunnerTest, ARunnerWithoutARunningLooperGoesOnByItself)
+{
+	RecordingHandler handler;
+	BLooper* idle = new BLooper("not yet running");
+	idle->AddHandler(&handler);
+	BMessageRunner early(BMessenger(&handler), &mTick, kInterval, 3);
+	idle->Run();
+	BMessageRunner hosted(BMessenger(&handler), &mTick, kInterval, 3);
+	clock().Advance(kInterval);
+	BPrivate::sync_message_runners();
+	BPrivate::wait_for_looper_idle(idle);
+	EXPECT_EQ(2u, handler.Codes().size());
+
+	ASSERT_TRUE(idle->Lock());
+	idle->RemoveHandler(&handler);
+	idle->Quit();
+	clock().Advance(kInterval);
+	BPrivate::sync_message_runners();
+	int32 left = 0;
+	ASSERT_EQ(B_OK, hosted.GetInfo(nullptr, &left));
+	EXPECT_EQ(1, left);
+	ASSERT_EQ(B_OK, early.GetInfo(nullptr, &left));
+	EXPECT_EQ(1, left);
+	ASSERT_EQ(B_OK, hosted.SetInterval(1000));
+	clock().Advance(1000);
+	BPrivate::sync_message_runners();
+	EXPECT_EQ(B_BAD_VALUE, hosted.GetInfo(nullptr, &left));
 }
 
 } // namespace
