@@ -2,6 +2,7 @@
 // 'BBMP' resource per glyph, each a flattened bitmap archive:
 //
 //   calidra_glyphgen DESCRIPTION OUTPUT
+//   calidra_glyphgen --help
 #include "GlyphBitmap.h"
 #include "GlyphDescription.h"
 
@@ -44,14 +45,37 @@ status_t flatten_archive(const Glyph& glyph, std::vector<char>* flattened)
 	return archive.Flatten(flattened->data(), flattened->size());
 }
 
+constexpr char kUsage[] = "usage: calidra_glyphgen DESCRIPTION OUTPUT\n";
+
+// Help goes to standard output and succeeds; a mistake goes to standard
+// error and fails. Either way nothing has been written yet.
+int usage(bool asked)
+{
+	fputs(kUsage, asked ? stdout : stderr);
+	return asked ? 0 : 2;
+}
+
+bool is_help(const char* argument)
+{
+	return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
+}
+
+// The tool takes no options: a file name never starts with a dash.
+bool is_option(const char* argument)
+{
+	return argument[0] == '-' && argument[1] != '\0';
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc != 3) {
-		fprintf(stderr, "usage: calidra_glyphgen DESCRIPTION OUTPUT\n");
-		return 2;
+	for (int i = 1; i < argc; i++) {
+		if (is_option(argv[i]))
+			return usage(is_help(argv[i]));
 	}
+	if (argc != 3)
+		return usage(false);
 	const char* descriptionPath = argv[1];
 	const char* outputPath = argv[2];
 

@@ -2,6 +2,7 @@
 // as a stand-alone resource file:
 //
 //   calidra_rescomp TARGET [--description FILE]... [--merge RESOURCEFILE]...
+//   calidra_rescomp --help
 //
 // Descriptions are text (see ResourceDescription.h); merged files are
 // resource files or executables whose resources are copied. The target's
@@ -74,32 +75,48 @@ bool add_merged(const char* path, ResourceWriter* writer)
 	return true;
 }
 
-int usage()
+constexpr char kUsage[] =
+    "usage: calidra_rescomp TARGET [--description FILE]... [--merge RESOURCEFILE]...\n";
+
+// Help goes to standard output and succeeds; a mistake goes to standard
+// error and fails. Either way nothing has been written yet.
+int usage(bool asked)
 {
-	fprintf(stderr,
-	        "usage: calidra_rescomp TARGET [--description FILE]... [--merge RESOURCEFILE]...\n");
-	return 2;
+	fputs(kUsage, asked ? stdout : stderr);
+	return asked ? 0 : 2;
+}
+
+bool is_help(const char* argument)
+{
+	return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
+}
+
+bool is_option(const char* argument)
+{
+	return argument[0] == '-' && argument[1] != '\0';
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc < 2)
-		return usage();
+	if (argc < 2 || is_option(argv[1]))
+		return usage(argc >= 2 && is_help(argv[1]));
 	const char* target = argv[1];
 
 	ResourceWriter writer;
 	for (int i = 2; i < argc; i += 2) {
+		if (is_help(argv[i]))
+			return usage(true);
 		if (i + 1 >= argc)
-			return usage();
+			return usage(false);
 		bool added;
 		if (strcmp(argv[i], "--description") == 0)
 			added = add_described(argv[i + 1], &writer);
 		else if (strcmp(argv[i], "--merge") == 0)
 			added = add_merged(argv[i + 1], &writer);
 		else
-			return usage();
+			return usage(false);
 		if (!added)
 			return 1;
 	}
