@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <BEntry.h>
+#include <Entry.h>
 #include <DeviceRoot.h>
 #include <File.h>
 #include <Path.h>
