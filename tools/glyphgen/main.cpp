@@ -5,6 +5,7 @@
 //   calidra_glyphgen --help
 #include "GlyphBitmap.h"
 #include "GlyphDescription.h"
+#include "ToolUsage.h"
 
 #include <Bitmap.h>
 #include <File.h>
@@ -47,32 +48,19 @@ status_t flatten_archive(const Glyph& glyph, std::vector<char>* flattened)
 
 constexpr char kUsage[] = "usage: calidra_glyphgen DESCRIPTION OUTPUT\n";
 
-// Help goes to standard output and succeeds; a mistake goes to standard
-// error and fails. Either way nothing has been written yet.
 int usage(bool asked)
 {
-	fputs(kUsage, asked ? stdout : stderr);
-	return asked ? 0 : 2;
-}
-
-bool is_help(const char* argument)
-{
-	return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
-}
-
-// The tool takes no options: a file name never starts with a dash.
-bool is_option(const char* argument)
-{
-	return argument[0] == '-' && argument[1] != '\0';
+	return BPrivate::print_tool_usage(kUsage, asked);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+	// The tool takes no options but help: its file names never start with a dash.
 	for (int i = 1; i < argc; i++) {
-		if (is_option(argv[i]))
-			return usage(is_help(argv[i]));
+		if (BPrivate::is_option(argv[i]))
+			return usage(BPrivate::is_help_option(argv[i]));
 	}
 	if (argc != 3)
 		return usage(false);

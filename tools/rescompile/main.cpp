@@ -8,6 +8,7 @@
 // resource files or executables whose resources are copied. The target's
 // earlier resources are replaced by exactly these.
 #include "ResourceDescription.h"
+#include "ToolUsage.h"
 
 #include <File.h>
 #include <ResourceWriter.h>
@@ -78,35 +79,22 @@ bool add_merged(const char* path, ResourceWriter* writer)
 constexpr char kUsage[] =
     "usage: calidra_rescomp TARGET [--description FILE]... [--merge RESOURCEFILE]...\n";
 
-// Help goes to standard output and succeeds; a mistake goes to standard
-// error and fails. Either way nothing has been written yet.
 int usage(bool asked)
 {
-	fputs(kUsage, asked ? stdout : stderr);
-	return asked ? 0 : 2;
-}
-
-bool is_help(const char* argument)
-{
-	return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
-}
-
-bool is_option(const char* argument)
-{
-	return argument[0] == '-' && argument[1] != '\0';
+	return BPrivate::print_tool_usage(kUsage, asked);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc < 2 || is_option(argv[1]))
-		return usage(argc >= 2 && is_help(argv[1]));
+	if (argc < 2 || BPrivate::is_option(argv[1]))
+		return usage(argc >= 2 && BPrivate::is_help_option(argv[1]));
 	const char* target = argv[1];
 
 	ResourceWriter writer;
 	for (int i = 2; i < argc; i += 2) {
-		if (is_help(argv[i]))
+		if (BPrivate::is_help_option(argv[i]))
 			return usage(true);
 		if (i + 1 >= argc)
 			return usage(false);
