@@ -296,6 +296,7 @@ BArchivable* SensorView::Instantiate(BMessage* archive)
 status_t SensorView::Archive(BMessage* archive, bool deep) const
 {
 	const status_t status = BView::Archive(archive, deep);
+	// Only the base's result counts: without these two hints the archive still restores the view.
 	archive->AddString("add_on", kAppSignature);
 	archive->AddRef("app_ref", &mAppRef);
 	return status;
@@ -340,10 +341,12 @@ void SensorView::AttachedToWindow()
 
 void SensorView::DetachedFromWindow()
 {
+	// Nothing to release: the driver, runner and off-screen bitmap live until the destructor.
 }
 
 void SensorView::Draw(BRect)
 {
+	// Every repaint, the window's own included, is a whole cycle that reads the chip afresh.
 	if (mLayoutChanged)
 		_RelayoutDeskbar();
 
@@ -765,6 +768,7 @@ void SensorView::_CopyToScreen()
 
 void SensorView::_HandlePulse(BMessage*)
 {
+	// At once, not Invalidate(): the tick must read the chip even when nothing asks for an update.
 	Draw(Bounds());
 }
 

@@ -553,26 +553,6 @@ BRect BView::ConvertToParent(BRect rect) const
 	return rect.OffsetByCopy(mFrame.left, mFrame.top);
 }
 
-void BView::ConvertFromParent(BPoint* point) const
-{
-	*point = ConvertFromParent(*point);
-}
-
-BPoint BView::ConvertFromParent(BPoint point) const
-{
-	return point - mFrame.LeftTop();
-}
-
-void BView::ConvertFromParent(BRect* rect) const
-{
-	*rect = ConvertFromParent(*rect);
-}
-
-BRect BView::ConvertFromParent(BRect rect) const
-{
-	return rect.OffsetByCopy(-mFrame.left, -mFrame.top);
-}
-
 void BView::SetViewColor(rgb_color color)
 {
 	_AssertLocked();

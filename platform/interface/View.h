@@ -204,10 +204,6 @@ public:
 	BPoint ConvertToParent(BPoint point) const;
 	void ConvertToParent(BRect* rect) const;
 	BRect ConvertToParent(BRect rect) const;
-	void ConvertFromParent(BPoint* point) const;
-	BPoint ConvertFromParent(BPoint point) const;
-	void ConvertFromParent(BRect* rect) const;
-	BRect ConvertFromParent(BRect rect) const;
 
 	// The colour the window erases the view with before Draw();
 	// B_TRANSPARENT_COLOR means it never erases it.

@@ -1,6 +1,7 @@
 // entry_ref names a file by its directory and leaf name, independently of
 // any path: the device and the directory's node identify the directory,
 // name is the leaf, owned by the ref (null when the ref names nothing).
+// Including this header also declares BEntry, as on the original platform.
 #ifndef _ENTRY_H
 #define _ENTRY_H
 
@@ -85,5 +86,9 @@ struct entry_ref
 	int64 directory;
 	char* name;
 };
+
+// BEntry.h includes this header for entry_ref; its guard makes the pair safe
+// in either order.
+#include <BEntry.h>
 
 #endif // _ENTRY_H

@@ -38,14 +38,15 @@ constexpr uint8 kTwoBitCodeMask = 0x3;
 constexpr uint8 kThreeBitCodeMask = 0x7;
 constexpr uint8 kDivisorHighCodeBit = 0x4;
 
+constexpr uint8 kWinbondFanDivisorRegister = 0x47;
+
 // Low two bits of each fan's divisor code, in fan order.
 constexpr RegisterField kW83781DivisorFields[] = {
-    {0x47, 4, kTwoBitCodeMask},
-    {0x47, 6, kTwoBitCodeMask},
+    {kWinbondFanDivisorRegister, 4, kTwoBitCodeMask},
+    {kWinbondFanDivisorRegister, 6, kTwoBitCodeMask},
     {0x4B, 6, kTwoBitCodeMask},
 };
 constexpr uint32 kWinbondFanCount = std::size(kW83781DivisorFields);
-constexpr uint8 kWinbondFanDivisorRegister = 0x47;
 
 constexpr float kInitialTemperatureMin = 99.9f;
 constexpr float kInitialTemperatureMax = 0.0f;

@@ -4,10 +4,12 @@ namespace {
 
 constexpr uint8 kTemperature0Register = 0x27;
 constexpr uint8 kFirstFanCountRegister = 0x28;
+// VID in bits 3-0, the first two fans' divisor codes above it.
+constexpr uint8 kFanDivisorRegister = 0x47;
 // Fans 0 and 1 have a two-bit divisor field; fan 2 is locked at divisor 2.
 constexpr RegisterField kFanDivisorFields[] = {
-    {0x47, 4, 0x3},
-    {0x47, 6, 0x3},
+    {kFanDivisorRegister, 4, 0x3},
+    {kFanDivisorRegister, 6, 0x3},
 };
 constexpr int32 kFixedDivisorCode = 1;
 

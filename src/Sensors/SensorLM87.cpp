@@ -5,9 +5,11 @@ namespace {
 constexpr uint8 kTemperature0Register = 0x27;
 constexpr uint8 kTemperature1Register = 0x26;
 constexpr uint8 kFirstFanCountRegister = 0x28;
+// VID in bits 3-0, the two fans' divisor codes above it.
+constexpr uint8 kFanDivisorRegister = 0x47;
 constexpr RegisterField kFanDivisorFields[] = {
-    {0x47, 4, 0x3},
-    {0x47, 6, 0x3},
+    {kFanDivisorRegister, 4, 0x3},
+    {kFanDivisorRegister, 6, 0x3},
 };
 
 constexpr ChipTemperature kTemperatures[] = {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,8 +33,9 @@ struct ShownKind
 class SceneRecorder : public HeadlessBackend
 {
 public:
-	explicit SceneRecorder(std::vector<std::vector<ShownKind>>* presented)
-	    : HeadlessBackend(100, 100), mPresented(presented)
+	// Scenes may arrive on a window's thread: other threads read them under lock.
+	SceneRecorder(std::vector<std::vector<ShownKind>>* presented, std::mutex* lock)
+	    : HeadlessBackend(100, 100), mPresented(presented), mLock(lock)
 	{
 	}
 
@@ -42,12 +44,16 @@ public:
 		std::vector<ShownKind> kinds;
 		for (const SceneWindow& window : scene)
 			kinds.push_back({window.layer, window.bordered, window.avoidsFront});
-		mPresented->push_back(kinds);
+		{
+			std::lock_guard<std::mutex> hold(*mLock);
+			mPresented->push_back(kinds);
+		}
 		HeadlessBackend::Present(scene, changed);
 	}
 
 private:
 	std::vector<std::vector<ShownKind>>* mPresented;
+	std::mutex* mLock;
 };
 
 // Keeps every event unhandled until Release(), as a window busy elsewhere.
@@ -95,7 +101,8 @@ private:
 TEST(ServerForDesktops, SceneTellsEachWindowsKind)
 {
 	std::vector<std::vector<ShownKind>> presented;
-	DisplayServer server(std::make_unique<SceneRecorder>(&presented));
+	std::mutex presentedLock;
+	DisplayServer server(std::make_unique<SceneRecorder>(&presented, &presentedLock));
 	const int32 tray =
 	    server.AddWindow(nullptr, BRect(0, 0, 9, 9), WindowLayer::kFloatingAll, true);
 	server.ShowWindow(tray);
@@ -161,7 +168,9 @@ TEST(ServerForDesktops, OldBackendIsDestroyedOutsideTheServersLock)
 TEST(ServerForDesktops, WindowsTellTheServerWhetherTheirLookHasABorder)
 {
 	std::vector<std::vector<ShownKind>> presented;
-	ASSERT_EQ(DisplayServer::Default().SetBackend(std::make_unique<SceneRecorder>(&presented)),
+	std::mutex presentedLock;
+	ASSERT_EQ(DisplayServer::Default().SetBackend(
+	              std::make_unique<SceneRecorder>(&presented, &presentedLock)),
 	          B_OK);
 	struct Case
 	{
@@ -173,9 +182,14 @@ TEST(ServerForDesktops, WindowsTellTheServerWhetherTheirLookHasABorder)
 		BWindow* window = new BWindow(BRect(0, 0, 9, 9), "look", c.look, B_FLOATING_ALL_WINDOW_FEEL,
 		                              B_NOT_CLOSABLE);
 		window->Show();
-		ASSERT_FALSE(presented.empty());
-		ASSERT_EQ(presented.back().size(), 1u);
-		EXPECT_EQ(presented.back()[0].bordered, c.bordered);
+		std::vector<ShownKind> last;
+		{
+			std::lock_guard<std::mutex> hold(presentedLock);
+			ASSERT_FALSE(presented.empty());
+			last = presented.back();
+		}
+		ASSERT_EQ(last.size(), 1u);
+		EXPECT_EQ(last[0].bordered, c.bordered);
 		window->Lock();
 		window->Quit();
 	}

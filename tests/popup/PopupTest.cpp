@@ -1,9 +1,9 @@
 // The popup window on the headless screen beside an in-process Deskbar: its
 // kind, its rows, where it goes for each Deskbar location, the value texts
 // and the colours it shows.
-#include <cmath>
 #include <Popup.h>
 #include <SimpleTableDisplay.h>
+#include <cmath>
 
 #include <DeskbarHost.h>
 #include <DisplayServer.h>

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <BEntry.h>
 #include <DeviceRoot.h>
+#include <Entry.h>
 #include <File.h>
 #include <Path.h>
 

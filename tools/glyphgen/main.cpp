@@ -2,8 +2,10 @@
 // 'BBMP' resource per glyph, each a flattened bitmap archive:
 //
 //   calidra_glyphgen DESCRIPTION OUTPUT
+//   calidra_glyphgen --help
 #include "GlyphBitmap.h"
 #include "GlyphDescription.h"
+#include "ToolUsage.h"
 
 #include <Bitmap.h>
 #include <File.h>
@@ -44,14 +46,24 @@ status_t flatten_archive(const Glyph& glyph, std::vector<char>* flattened)
 	return archive.Flatten(flattened->data(), flattened->size());
 }
 
+constexpr char kUsage[] = "usage: calidra_glyphgen DESCRIPTION OUTPUT\n";
+
+int usage(bool asked)
+{
+	return BPrivate::print_tool_usage(kUsage, asked);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc != 3) {
-		fprintf(stderr, "usage: calidra_glyphgen DESCRIPTION OUTPUT\n");
-		return 2;
+	// The tool takes no options but help: its file names never start with a dash.
+	for (int i = 1; i < argc; i++) {
+		if (BPrivate::is_option(argv[i]))
+			return usage(BPrivate::is_help_option(argv[i]));
 	}
+	if (argc != 3)
+		return usage(false);
 	const char* descriptionPath = argv[1];
 	const char* outputPath = argv[2];
 

@@ -2,11 +2,13 @@
 // as a stand-alone resource file:
 //
 //   calidra_rescomp TARGET [--description FILE]... [--merge RESOURCEFILE]...
+//   calidra_rescomp --help
 //
 // Descriptions are text (see ResourceDescription.h); merged files are
 // resource files or executables whose resources are copied. The target's
 // earlier resources are replaced by exactly these.
 #include "ResourceDescription.h"
+#include "ToolUsage.h"
 
 #include <File.h>
 #include <ResourceWriter.h>
@@ -74,32 +76,35 @@ bool add_merged(const char* path, ResourceWriter* writer)
 	return true;
 }
 
-int usage()
+constexpr char kUsage[] =
+    "usage: calidra_rescomp TARGET [--description FILE]... [--merge RESOURCEFILE]...\n";
+
+int usage(bool asked)
 {
-	fprintf(stderr,
-	        "usage: calidra_rescomp TARGET [--description FILE]... [--merge RESOURCEFILE]...\n");
-	return 2;
+	return BPrivate::print_tool_usage(kUsage, asked);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc < 2)
-		return usage();
+	if (argc < 2 || BPrivate::is_option(argv[1]))
+		return usage(argc >= 2 && BPrivate::is_help_option(argv[1]));
 	const char* target = argv[1];
 
 	ResourceWriter writer;
 	for (int i = 2; i < argc; i += 2) {
+		if (BPrivate::is_help_option(argv[i]))
+			return usage(true);
 		if (i + 1 >= argc)
-			return usage();
+			return usage(false);
 		bool added;
 		if (strcmp(argv[i], "--description") == 0)
 			added = add_described(argv[i + 1], &writer);
 		else if (strcmp(argv[i], "--merge") == 0)
 			added = add_merged(argv[i + 1], &writer);
 		else
-			return usage();
+			return usage(false);
 		if (!added)
 			return 1;
 	}
