@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -219,7 +220,12 @@ bool closed_by_server(int connection)
 	constexpr int kPatienceMs = 10000;
 	pollfd watched = {connection, POLLIN, 0};
 	char byte = 0;
-	return poll(&watched, 1, kPatienceMs) == 1 && recv(connection, &byte, 1, MSG_DONTWAIT) == 0;
+	if (poll(&watched, 1, kPatienceMs) != 1)
+		return false;
+	// A server that closes with bytes of ours still unread resets the
+	// connection rather than ending it.
+	const ssize_t received = recv(connection, &byte, 1, MSG_DONTWAIT);
+	return received == 0 || (received < 0 && errno == ECONNRESET);
 }
 
 // A request's frame: its length, then the flattened message.
