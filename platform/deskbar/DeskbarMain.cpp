@@ -2,6 +2,7 @@
 // session runs it, or for one script on a virtual clock.
 #include <AppDefs.h>
 #include <Application.h>
+#include <AutostartEntry.h>
 #include <BoardSpec.h>
 #include <Clock.h>
 #include <DeskbarClient.h>
@@ -13,10 +14,14 @@
 #include <PortBus.h>
 #include <ScriptRunner.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace BPrivate;
 
@@ -63,6 +68,36 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	return result;
 }
 
+// The name the help shows, without the directory it was started from.
+const char* program_name(const char* path)
+{
+	const char* slash = std::strrchr(path, '/');
+	return slash != nullptr ? slash + 1 : path;
+}
+
+// Login starts the executable that was asked, wherever it is installed.
+int set_autostart(bool on)
+{
+	std::string entry;
+	if (AutostartEntry::Path(&entry) != B_OK)
+		return fail("no settings directory for the autostart entry");
+	if (!on) {
+		if (AutostartEntry::Disable() != B_OK)
+			return fail("cannot remove " + entry);
+		std::printf("Removed %s: the Deskbar no longer starts at login.\n", entry.c_str());
+		return 0;
+	}
+	char executable[PATH_MAX];
+	const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+	if (length <= 0)
+		return fail("cannot tell where this executable is");
+	executable[length] = '\0';
+	if (AutostartEntry::Enable(executable) != B_OK)
+		return fail("cannot write " + entry);
+	std::printf("Wrote %s: the Deskbar starts at login.\n", entry.c_str());
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,9 +109,15 @@ int main(int argc, char** argv)
 		return kExitUsage;
 	}
 	if (options.help) {
-		std::fputs(deskbar_usage(argv[0]).c_str(), stdout);
+		std::fputs(deskbar_usage(program_name(argv[0])).c_str(), stdout);
 		return 0;
 	}
+	if (options.version) {
+		std::fputs(deskbar_version().c_str(), stdout);
+		return 0;
+	}
+	if (options.autostart.has_value())
+		return set_autostart(*options.autostart);
 
 	// Before any thread starts: every thread inherits the blocked signals,
 	// so only sigwait sees them, and waits on the clock from the start.

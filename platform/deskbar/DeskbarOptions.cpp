@@ -1,5 +1,6 @@
 #include <DeskbarOptions.h>
 
+#include <CalidraVersion.h>
 #include <DisplayScale.h>
 #include <Errors.h>
 
@@ -97,11 +98,28 @@ status_t set_help(DeskbarOptions* options, const char*, std::string*)
 	return B_OK;
 }
 
+status_t set_version(DeskbarOptions* options, const char*, std::string*)
+{
+	options->version = true;
+	return B_OK;
+}
+
+status_t set_autostart(DeskbarOptions* options, const char* value, std::string* error)
+{
+	if (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0) {
+		options->autostart = std::strcmp(value, "on") == 0;
+		return B_OK;
+	}
+	*error = std::string("--autostart takes on or off, not '") + value + "'";
+	return B_BAD_VALUE;
+}
+
 constexpr Option kOptions[] = {
     {"--headless", false, set_headless}, {"--scale", true, set_scale},
     {"--board", true, set_board},        {"--dev-root", true, set_dev_root},
     {"--location", true, set_location},  {"--item", true, add_item},
     {"--script", true, set_script},      {"--help", false, set_help},
+    {"--version", false, set_version},   {"--autostart", true, set_autostart},
 };
 
 const Option* find_option(const char* name)
@@ -180,9 +198,14 @@ std::string deskbar_usage(const char* programName)
   --location NAME   top, bottom, left-top, right-top (the default),
                     left-bottom or right-bottom
   --item PATH       load the item of the executable PATH at start
-                    (its module is PATH-item.so); may be given more than once
+                    (its module is PATH-item.so, or PREFIX/lib/NAME/NAME-item.so
+                    for PATH PREFIX/bin/NAME); may be given more than once
   --script FILE     run the commands in FILE on a virtual clock, then exit
+  --autostart on|off
+                    start the Deskbar at login (an entry in
+                    $XDG_CONFIG_HOME/autostart), or no longer, and exit
   --help            show this help and exit
+  --version         show the version and exit
 
 Script commands, one a line (blank lines and lines starting with # are skipped):
   load PATH                 load the item of the executable PATH
@@ -203,6 +226,11 @@ Items the Deskbar shows come back at its next start. Applications reach it
 through a socket in $XDG_RUNTIME_DIR/deskbar (else /tmp/deskbar-UID).
 The items' own output goes to the standard output.
 )";
+}
+
+std::string deskbar_version()
+{
+	return std::string("deskbar (Calidra) ") + kCalidraVersion + "\n";
 }
 
 } // namespace BPrivate

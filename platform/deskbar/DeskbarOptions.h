@@ -4,6 +4,7 @@
 
 #include <Deskbar.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct DeskbarOptions
 	std::vector<std::string> items;
 	std::string script;
 	bool help = false;
+	bool version = false;
+	// --autostart on (true) or off (false): write or remove the login entry
+	// and exit.
+	std::optional<bool> autostart;
 };
 
 // B_OK with the options, or B_BAD_VALUE with error naming the bad argument.
@@ -35,6 +40,8 @@ const char* location_name(deskbar_location location);
 
 // What --help prints.
 std::string deskbar_usage(const char* programName);
+// What --version prints.
+std::string deskbar_version();
 
 } // namespace BPrivate
 
