@@ -11,6 +11,7 @@
 #include <DeviceRoot.h>
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
+#include <HeadlessBackend.h>
 #include <PortBus.h>
 #include <ScriptRunner.h>
 
@@ -66,6 +67,18 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	}
 	host.Stop();
 	return result;
+}
+
+// A virtual screen of the size asked, or the display the environment offers.
+status_t set_up_display(const DeskbarOptions& options, std::string* notice)
+{
+	notice->clear();
+	if (options.screenWidth > 0) {
+		return DisplayServer::Default().SetBackend(
+		    std::make_unique<HeadlessBackend>(options.screenWidth, options.screenHeight));
+	}
+	return install_display_backend(DisplayServer::Default(), options.headless, options.scale,
+	                               notice);
 }
 
 // The name the help shows, without the directory it was started from.
@@ -139,11 +152,11 @@ int main(int argc, char** argv)
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	std::string notice;
-	if (install_display_backend(DisplayServer::Default(), options.headless, options.scale,
-	                            &notice) != B_OK)
+	if (set_up_display(options, &notice) != B_OK)
 		return fail("cannot set up the display");
 	if (!notice.empty())
 		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
+	DisplayServer::Default().SetSnapshotScale(options.scale);
 
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;

@@ -114,12 +114,38 @@ status_t set_autostart(DeskbarOptions* options, const char* value, std::string* 
 	return B_BAD_VALUE;
 }
 
+// Far beyond any screen, far below what the pixel count can hold.
+constexpr long kMaximumScreenSide = 16384;
+
+status_t set_screen(DeskbarOptions* options, const char* value, std::string* error)
+{
+	char* end = nullptr;
+	const long width = std::strtol(value, &end, 10);
+	long height = 0;
+	if (end != value && *end == 'x') {
+		const char* heightText = end + 1;
+		height = std::strtol(heightText, &end, 10);
+		if (end == heightText)
+			height = 0;
+	}
+	if (*end != '\0' || width < 1 || height < 1 || width > kMaximumScreenSide ||
+	    height > kMaximumScreenSide) {
+		*error = std::string("--screen takes WIDTHxHEIGHT, 1 to 16384 each, not '") + value + "'";
+		return B_BAD_VALUE;
+	}
+	options->headless = true;
+	options->screenWidth = static_cast<int32>(width);
+	options->screenHeight = static_cast<int32>(height);
+	return B_OK;
+}
+
 constexpr Option kOptions[] = {
     {"--headless", false, set_headless}, {"--scale", true, set_scale},
     {"--board", true, set_board},        {"--dev-root", true, set_dev_root},
     {"--location", true, set_location},  {"--item", true, add_item},
     {"--script", true, set_script},      {"--help", false, set_help},
     {"--version", false, set_version},   {"--autostart", true, set_autostart},
+    {"--screen", true, set_screen},
 };
 
 const Option* find_option(const char* name)
@@ -185,7 +211,9 @@ std::string deskbar_usage(const char* programName)
 
   --headless        the virtual screen, even when there is a desktop; without
                     $DISPLAY and $WAYLAND_DISPLAY it is the virtual screen anyway
-  --scale N         on the desktop, show every pixel as N x N (1 to 4)
+  --scale N         on the desktop, show every pixel as N x N (1 to 4); the
+                    script's snapshots show them so too
+  --screen WxH      the virtual screen, W x H pixels (default 1024x768)
   --board SPEC      what answers at the ISA ports:
                       sim[:MODEL][,KEY=VALUE...]  a simulated chip (the default);
                         MODEL w83697hf (the default), w83781d, w83782d, lm78,

@@ -24,6 +24,9 @@ struct DeskbarOptions
 	std::string script;
 	bool help = false;
 	bool version = false;
+	// --screen: the virtual screen at this size; 0 x 0 for the default.
+	int32 screenWidth = 0;
+	int32 screenHeight = 0;
 	// --autostart on (true) or off (false): write or remove the login entry
 	// and exit.
 	std::optional<bool> autostart;
