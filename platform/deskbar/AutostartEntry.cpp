@@ -1,11 +1,11 @@
 #include <AutostartEntry.h>
 
+#include <File.h>
 #include <FindDirectory.h>
 #include <Path.h>
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,22 +52,6 @@ status_t autostart_directory(std::string* directory)
 	return B_OK;
 }
 
-status_t write_all(int file, const std::string& text)
-{
-	const char* data = text.data();
-	size_t size = text.size();
-	while (size > 0) {
-		const ssize_t written = write(file, data, size);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0)
-			return B_IO_ERROR;
-		data += written;
-		size -= static_cast<size_t>(written);
-	}
-	return B_OK;
-}
-
 } // namespace
 
 status_t AutostartEntry::Path(std::string* path)
@@ -88,17 +72,24 @@ status_t AutostartEntry::Enable(const std::string& executable)
 	if (mkdir(directory.c_str(), kDirectoryMode) != 0 && errno != EEXIST)
 		return B_IO_ERROR;
 
-	// Written beside the entry and renamed over it, so the session never
-	// reads half an entry.
+	// Written beside the entry, under a name of its own, and renamed over
+	// it, so the session never reads half an entry.
 	const std::string path = directory + "/" + kFileName;
 	std::string temporary = path + ".XXXXXX";
-	const int file = mkstemp(temporary.data());
-	if (file < 0)
+	const int reserved = mkstemp(temporary.data());
+	if (reserved < 0)
 		return B_IO_ERROR;
-	status = write_all(file, Contents(executable));
-	if (status == B_OK && (fchmod(file, kEntryMode) != 0 || fsync(file) != 0))
-		status = B_IO_ERROR;
-	if (close(file) != 0 && status == B_OK)
+	close(reserved);
+	const std::string contents = Contents(executable);
+	{
+		BFile file(temporary.c_str(), B_WRITE_ONLY);
+		status = file.InitCheck();
+		if (status == B_OK)
+			status = file.WriteExactly(contents.data(), contents.size());
+		if (status == B_OK)
+			status = file.Sync();
+	}
+	if (status == B_OK && chmod(temporary.c_str(), kEntryMode) != 0)
 		status = B_IO_ERROR;
 	if (status == B_OK && rename(temporary.c_str(), path.c_str()) != 0)
 		status = B_IO_ERROR;

@@ -4,44 +4,16 @@
 #include <DeskbarOptions.h>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "DesktopSession.h"
+#include "PngFile.h"
 
 using BPrivate::DeskbarOptions;
 
 namespace {
-
-struct Picture
-{
-	uint32 width = 0;
-	uint32 height = 0;
-	// Red, green, blue, row after row.
-	std::vector<uint8> pixels;
-
-	const uint8* At(uint32 x, uint32 y) const { return &pixels[(y * width + x) * 3]; }
-};
-
-Picture read_png(const std::string& path)
-{
-	Picture picture;
-	png_image image = {};
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
-		return picture;
-	image.format = PNG_FORMAT_RGB;
-	picture.pixels.resize(PNG_IMAGE_SIZE(image));
-	if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
-		png_image_free(&image);
-		return Picture();
-	}
-	picture.width = image.width;
-	picture.height = image.height;
-	return picture;
-}
 
 TEST(VirtualScreenOption, SizeOrRefused)
 {
@@ -115,30 +87,25 @@ protected:
 
 TEST_F(VirtualScreenTest, SnapshotsShowEveryPixelScaleTimesScale)
 {
+	PngFile screen, item, bigScreen, bigItem;
 	ASSERT_TRUE(Photograph({"--screen", "120x40"}));
-	const Picture screen = read_png(mDirectory + "/screen.png");
-	const Picture item = read_png(mDirectory + "/item.png");
-	EXPECT_EQ(screen.width, 120u);
-	EXPECT_EQ(screen.height, 40u);
+	ASSERT_TRUE(read_png(mDirectory + "/screen.png", &screen));
+	ASSERT_TRUE(read_png(mDirectory + "/item.png", &item));
+	EXPECT_EQ(screen.width, 120);
+	EXPECT_EQ(screen.height, 40);
 
 	ASSERT_TRUE(Photograph({"--screen", "120x40", "--scale", "3"}));
-	const Picture bigScreen = read_png(mDirectory + "/screen.png");
-	const Picture bigItem = read_png(mDirectory + "/item.png");
-	ASSERT_EQ(bigScreen.width, 360u);
-	ASSERT_EQ(bigScreen.height, 120u);
-	ASSERT_EQ(bigItem.width, item.width * 3);
-	ASSERT_EQ(bigItem.height, item.height * 3);
-	for (uint32 y = 0; y < bigItem.height; y++) {
-		for (uint32 x = 0; x < bigItem.width; x++) {
-			ASSERT_TRUE(std::equal(bigItem.At(x, y), bigItem.At(x, y) + 3, item.At(x / 3, y / 3)))
-			    << "item pixel " << x << ", " << y;
-		}
-	}
-	for (uint32 y = 0; y < bigScreen.height; y++) {
-		for (uint32 x = 0; x < bigScreen.width; x++) {
-			ASSERT_TRUE(
-			    std::equal(bigScreen.At(x, y), bigScreen.At(x, y) + 3, screen.At(x / 3, y / 3)))
-			    << "screen pixel " << x << ", " << y;
+	ASSERT_TRUE(read_png(mDirectory + "/screen.png", &bigScreen));
+	ASSERT_TRUE(read_png(mDirectory + "/item.png", &bigItem));
+	for (const auto& [small, big] : {std::pair{&screen, &bigScreen}, {&item, &bigItem}}) {
+		ASSERT_EQ(big->width, small->width * 3);
+		ASSERT_EQ(big->height, small->height * 3);
+		for (int y = 0; y < big->height; y++) {
+			for (int x = 0; x < big->width; x++) {
+				ASSERT_TRUE(std::equal(big->PixelAt(x, y), big->PixelAt(x, y) + 3,
+				                       small->PixelAt(x / 3, y / 3)))
+				    << "pixel " << x << ", " << y << " of " << big->width << " x " << big->height;
+			}
 		}
 	}
 }

@@ -11,7 +11,6 @@
 #include <CalidraVersion.h>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <signal.h>
 #include <sys/file.h>
@@ -27,6 +26,7 @@
 #include "DesktopSession.h"
 #include "ExpectedItem.h"
 #include "Pixels.h"
+#include "PngFile.h"
 
 namespace {
 
@@ -78,24 +78,20 @@ std::string Read(const std::string& path)
 	return text.str();
 }
 
+// The picture as a bitmap, for the pixel assertions.
 std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 {
-	png_image image = {};
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
+	PngFile file;
+	if (!read_png(path, &file))
 		return nullptr;
-	image.format = PNG_FORMAT_BGRA;
-	std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
-	if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-		png_image_free(&image);
-		return nullptr;
-	}
 	auto bitmap = std::make_unique<BBitmap>(
-	    BRect(0, 0, static_cast<float>(image.width) - 1, static_cast<float>(image.height) - 1),
+	    BRect(0, 0, static_cast<float>(file.width) - 1, static_cast<float>(file.height) - 1),
 	    B_RGBA32);
-	for (uint32 y = 0; y < image.height; y++) {
-		std::copy_n(pixels.data() + y * image.width * 4, image.width * 4,
-		            static_cast<uint8*>(bitmap->Bits()) + y * bitmap->BytesPerRow());
+	for (int y = 0; y < file.height; y++) {
+		for (int x = 0; x < file.width; x++) {
+			const unsigned char* pixel = file.PixelAt(x, y);
+			pixels::SetPixel(*bitmap, x, y, {pixel[0], pixel[1], pixel[2], 255});
+		}
 	}
 	return bitmap;
 }
