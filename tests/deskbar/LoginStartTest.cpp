@@ -1,7 +1,6 @@
 // Login start: `deskbar --autostart on|off` writes or removes the XDG
 // autostart entry, and nothing else the host does writes one.
 #include <AutostartEntry.h>
-#include <DeskbarExecutable.h>
 #include <DeskbarOptions.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "DesktopSession.h"
+#include "HostProcessFixture.h"
 
 using BPrivate::AutostartEntry;
 using BPrivate::DeskbarOptions;
@@ -63,38 +62,11 @@ TEST(LoginStartEntry, ExecQuotesOnlyWhatTheLineWouldReadOtherwise)
 	}
 }
 
-// The built host run as a user would, with a settings folder of its own.
-class LoginStartTest : public testing::Test
+class LoginStartTest : public HostProcessFixture
 {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/deskbar-login-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mDirectory = pattern;
-		ASSERT_TRUE(std::filesystem::create_directory(mDirectory + "/run"));
-		std::filesystem::permissions(mDirectory + "/run", std::filesystem::perms::owner_all);
-	}
-
-	void TearDown() override
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(mDirectory, ignored);
-	}
-
-	bool RunHost(std::vector<std::string> arguments, std::string* output)
-	{
-		arguments.insert(arguments.begin(), kDeskbarExecutable);
-		return desktop::RunTool(
-		    arguments,
-		    desktop::EnvironmentWith({"XDG_CONFIG_HOME=" + mDirectory + "/config",
-		                              "XDG_RUNTIME_DIR=" + mDirectory + "/run",
-		                              "DISPLAY=", "WAYLAND_DISPLAY="}),
-		    output);
-	}
-
-	std::string EntryPath() const { return mDirectory + "/config/autostart/deskbar.desktop"; }
-	std::string AutostartFolder() const { return mDirectory + "/config/autostart"; }
+	std::string EntryPath() const { return ConfigFolder() + "/autostart/deskbar.desktop"; }
+	std::string AutostartFolder() const { return ConfigFolder() + "/autostart"; }
 
 	static std::string Read(const std::string& path)
 	{
@@ -103,8 +75,6 @@ protected:
 		text << file.rdbuf();
 		return text.str();
 	}
-
-	std::string mDirectory;
 };
 
 } // namespace
@@ -140,7 +110,7 @@ TEST_F(LoginStartTest, OnWritesTheEntryOffRemovesIt)
 
 TEST_F(LoginStartTest, NothingElseWritesAnEntry)
 {
-	const std::string script = mDirectory + "/script";
+	const std::string script = Directory() + "/script";
 	std::ofstream(script) << "load " << DESKBAR_TEST_APP << "\ntick 2\nquit\n";
 	std::string output;
 	for (const std::vector<std::string>& arguments :
@@ -149,6 +119,6 @@ TEST_F(LoginStartTest, NothingElseWritesAnEntry)
 		SCOPED_TRACE(arguments.front());
 		EXPECT_TRUE(RunHost(arguments, &output));
 	}
-	EXPECT_TRUE(std::filesystem::exists(mDirectory + "/config"));
+	EXPECT_TRUE(std::filesystem::exists(ConfigFolder()));
 	EXPECT_FALSE(std::filesystem::exists(AutostartFolder()));
 }

@@ -1,6 +1,5 @@
 // The host's virtual screen for pictures: --screen sizes it, and --scale
 // enlarges what the script's snapshots show.
-#include <DeskbarExecutable.h>
 #include <DeskbarOptions.h>
 
 #include <gtest/gtest.h>
@@ -8,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DesktopSession.h"
+#include "HostProcessFixture.h"
 #include "PngFile.h"
 
 using BPrivate::DeskbarOptions;
@@ -41,46 +40,24 @@ TEST(VirtualScreenOption, SizeOrRefused)
 	}
 }
 
-class VirtualScreenTest : public testing::Test
+class VirtualScreenTest : public HostProcessFixture
 {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/deskbar-screen-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mDirectory = pattern;
-		ASSERT_TRUE(std::filesystem::create_directory(mDirectory + "/run"));
-		std::filesystem::permissions(mDirectory + "/run", std::filesystem::perms::owner_all);
-	}
-
-	void TearDown() override
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(mDirectory, ignored);
-	}
-
 	// Runs the built host on a script that photographs the screen and the
 	// test item into screen.png and item.png. Each run starts without
 	// remembered items.
 	bool Photograph(const std::vector<std::string>& options)
 	{
-		std::filesystem::remove_all(mDirectory + "/config");
-		const std::string script = mDirectory + "/script";
-		std::ofstream(script) << "load " << DESKBAR_TEST_APP << "\ntick\nsnapshot " << mDirectory
-		                      << "/screen.png\nsnapshot " << mDirectory
+		std::filesystem::remove_all(ConfigFolder());
+		const std::string script = Directory() + "/script";
+		std::ofstream(script) << "load " << DESKBAR_TEST_APP << "\ntick\nsnapshot " << Directory()
+		                      << "/screen.png\nsnapshot " << Directory()
 		                      << "/item.png item TestItem\nquit\n";
-		std::vector<std::string> arguments = {kDeskbarExecutable};
-		arguments.insert(arguments.end(), options.begin(), options.end());
+		std::vector<std::string> arguments = options;
 		arguments.insert(arguments.end(), {"--script", script});
 		std::string output;
-		return desktop::RunTool(
-		    arguments,
-		    desktop::EnvironmentWith({"XDG_CONFIG_HOME=" + mDirectory + "/config",
-		                              "XDG_RUNTIME_DIR=" + mDirectory + "/run"}),
-		    &output);
+		return RunHost(arguments, &output);
 	}
-
-	std::string mDirectory;
 };
 
 } // namespace
@@ -89,14 +66,14 @@ TEST_F(VirtualScreenTest, SnapshotsShowEveryPixelScaleTimesScale)
 {
 	PngFile screen, item, bigScreen, bigItem;
 	ASSERT_TRUE(Photograph({"--screen", "120x40"}));
-	ASSERT_TRUE(read_png(mDirectory + "/screen.png", &screen));
-	ASSERT_TRUE(read_png(mDirectory + "/item.png", &item));
+	ASSERT_TRUE(read_png(Directory() + "/screen.png", &screen));
+	ASSERT_TRUE(read_png(Directory() + "/item.png", &item));
 	EXPECT_EQ(screen.width, 120);
 	EXPECT_EQ(screen.height, 40);
 
 	ASSERT_TRUE(Photograph({"--screen", "120x40", "--scale", "3"}));
-	ASSERT_TRUE(read_png(mDirectory + "/screen.png", &bigScreen));
-	ASSERT_TRUE(read_png(mDirectory + "/item.png", &bigItem));
+	ASSERT_TRUE(read_png(Directory() + "/screen.png", &bigScreen));
+	ASSERT_TRUE(read_png(Directory() + "/item.png", &bigItem));
 	for (const auto& [small, big] : {std::pair{&screen, &bigScreen}, {&item, &bigItem}}) {
 		ASSERT_EQ(big->width, small->width * 3);
 		ASSERT_EQ(big->height, small->height * 3);
