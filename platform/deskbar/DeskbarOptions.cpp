@@ -130,7 +130,8 @@ status_t set_screen(DeskbarOptions* options, const char* value, std::string* err
 	}
 	if (*end != '\0' || width < 1 || height < 1 || width > kMaximumScreenSide ||
 	    height > kMaximumScreenSide) {
-		*error = std::string("--screen takes WIDTHxHEIGHT, 1 to 16384 each, not '") + value + "'";
+		*error = "--screen takes WIDTHxHEIGHT, 1 to " + std::to_string(kMaximumScreenSide) +
+		         " each, not '" + value + "'";
 		return B_BAD_VALUE;
 	}
 	options->headless = true;
@@ -211,8 +212,8 @@ std::string deskbar_usage(const char* programName)
 
   --headless        the virtual screen, even when there is a desktop; without
                     $DISPLAY and $WAYLAND_DISPLAY it is the virtual screen anyway
-  --scale N         on the desktop, show every pixel as N x N (1 to 4); the
-                    script's snapshots show them so too
+  --scale N         show every pixel as N x N (1 to 4), on the desktop and in
+                    the script's snapshots
   --screen WxH      the virtual screen, W x H pixels (default 1024x768)
   --board SPEC      what answers at the ISA ports:
                       sim[:MODEL][,KEY=VALUE...]  a simulated chip (the default);
