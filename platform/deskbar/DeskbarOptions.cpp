@@ -114,6 +114,9 @@ status_t set_autostart(DeskbarOptions* options, const char* value, std::string* 
 	return B_BAD_VALUE;
 }
 
+// The program's name, --autostart and its value.
+constexpr int kAutostartArgumentCount = 3;
+
 // Far beyond any screen, far below what the pixel count can hold.
 constexpr long kMaximumScreenSide = 16384;
 
@@ -181,6 +184,12 @@ status_t parse_deskbar_options(int argc, const char* const* argv, DeskbarOptions
 		const status_t status = option->apply(options, value, error);
 		if (status != B_OK)
 			return status;
+	}
+	// The login entry starts the plain host: options given with it would
+	// look kept, and are not.
+	if (options->autostart.has_value() && argc != kAutostartArgumentCount) {
+		*error = "--autostart takes no other argument";
+		return B_BAD_VALUE;
 	}
 	return B_OK;
 }

@@ -16,29 +16,42 @@ using BPrivate::DeskbarOptions;
 
 namespace {
 
-TEST(LoginStartOptions, OnOffOrRefused)
+TEST(LoginStartOptions, OnOffAloneOrRefused)
 {
 	const struct
 	{
-		const char* value;
+		std::vector<const char*> arguments;
 		status_t status;
 		std::optional<bool> autostart;
+		const char* error;
 	} kCases[] = {
-	    {"on", B_OK, true},
-	    {"off", B_OK, false},
-	    {"yes", B_BAD_VALUE, std::nullopt},
-	    {"ON", B_BAD_VALUE, std::nullopt},
+	    {{"--autostart", "on"}, B_OK, true, ""},
+	    {{"--autostart", "off"}, B_OK, false, ""},
+	    {{"--autostart", "yes"},
+	     B_BAD_VALUE,
+	     std::nullopt,
+	     "--autostart takes on or off, not 'yes'"},
+	    {{"--autostart", "ON"}, B_BAD_VALUE, std::nullopt, "--autostart takes on or off, not 'ON'"},
+	    {{"--board", "sim:lm78", "--autostart", "on"},
+	     B_BAD_VALUE,
+	     true,
+	     "--autostart takes no other argument"},
+	    {{"--autostart", "off", "--headless"},
+	     B_BAD_VALUE,
+	     false,
+	     "--autostart takes no other argument"},
 	};
 	for (const auto& entry : kCases) {
-		SCOPED_TRACE(entry.value);
-		const char* argv[] = {"deskbar", "--autostart", entry.value};
+		std::vector<const char*> argv = {"deskbar"};
+		argv.insert(argv.end(), entry.arguments.begin(), entry.arguments.end());
+		SCOPED_TRACE(entry.arguments.front() + std::string(" ") + entry.arguments[1]);
 		DeskbarOptions options;
 		std::string error;
-		EXPECT_EQ(BPrivate::parse_deskbar_options(3, argv, &options, &error), entry.status);
-		if (entry.status == B_OK)
-			EXPECT_EQ(options.autostart, entry.autostart);
-		else
-			EXPECT_EQ(error, std::string("--autostart takes on or off, not '") + entry.value + "'");
+		EXPECT_EQ(BPrivate::parse_deskbar_options(static_cast<int>(argv.size()), argv.data(),
+		                                          &options, &error),
+		          entry.status);
+		EXPECT_EQ(options.autostart, entry.autostart);
+		EXPECT_EQ(error, entry.error);
 	}
 }
 
