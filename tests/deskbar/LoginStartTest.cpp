@@ -55,23 +55,61 @@ TEST(LoginStartOptions, OnOffAloneOrRefused)
 	}
 }
 
+struct ExecCase
+{
+	const char* path;
+	const char* argument;
+};
+
+constexpr ExecCase kExecCases[] = {
+    {"/usr/bin/deskbar", "/usr/bin/deskbar"},
+    {"/opt/my-tray_2.0/bin/deskbar", "/opt/my-tray_2.0/bin/deskbar"},
+    {"/home/me/My Apps/deskbar", "\"/home/me/My Apps/deskbar\""},
+    {"/home/me/100%/deskbar", "\"/home/me/100%%/deskbar\""},
+    {"/home/$me/\"q\"/`x`/deskbar", "\"/home/\\\\$me/\\\\\"q\\\\\"/\\\\`x\\\\`/deskbar\""},
+    {"/home/a\\b/deskbar", "\"/home/a\\\\\\\\b/deskbar\""},
+};
+
 TEST(LoginStartEntry, ExecQuotesOnlyWhatTheLineWouldReadOtherwise)
 {
-	const struct
-	{
-		const char* path;
-		const char* argument;
-	} kCases[] = {
-	    {"/usr/bin/deskbar", "/usr/bin/deskbar"},
-	    {"/opt/my-tray_2.0/bin/deskbar", "/opt/my-tray_2.0/bin/deskbar"},
-	    {"/home/me/My Apps/deskbar", "\"/home/me/My Apps/deskbar\""},
-	    {"/home/me/100%/deskbar", "\"/home/me/100%%/deskbar\""},
-	    {"/home/$me/\"q\"/`x`/deskbar", "\"/home/\\\\$me/\\\\\"q\\\\\"/\\\\`x\\\\`/deskbar\""},
-	    {"/home/a\\b/deskbar", "\"/home/a\\\\\\\\b/deskbar\""},
-	};
-	for (const auto& entry : kCases) {
+	for (const ExecCase& entry : kExecCases) {
 		SCOPED_TRACE(entry.path);
 		EXPECT_EQ(AutostartEntry::ExecArgument(entry.path), entry.argument);
+	}
+}
+
+// What the desktop's own checker says of the entry, for every path above,
+// and of the entries the build installs. Skipped, saying why, where the
+// checker is missing, except in CI ($CI set), where that is a failure.
+TEST(LoginStartEntry, TheDesktopValidatorAcceptsEveryEntry)
+{
+	const std::string validator = desktop::FindProgram("desktop-file-validate");
+	if (validator.empty()) {
+		const std::string why =
+		    "desktop-file-validate (Debian: desktop-file-utils) is not on $PATH";
+		const char* ci = getenv("CI");
+		if (ci != nullptr && ci[0] != '\0')
+			FAIL() << why << ", and CI must run this test";
+		GTEST_SKIP() << why;
+	}
+	char pattern[] = "/tmp/deskbar-entry-XXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	const std::string written = std::string(pattern) + "/deskbar.desktop";
+	for (const ExecCase& entry : kExecCases) {
+		SCOPED_TRACE(entry.path);
+		std::ofstream(written) << AutostartEntry::Contents(entry.path);
+		std::string complaints;
+		EXPECT_TRUE(
+		    desktop::RunTool({validator, written}, desktop::EnvironmentWith({}), &complaints))
+		    << complaints;
+	}
+	std::filesystem::remove_all(pattern);
+	for (const char* installed : {CALIDRA_DESKTOP_ENTRY, DESKBAR_DESKTOP_ENTRY}) {
+		SCOPED_TRACE(installed);
+		std::string complaints;
+		EXPECT_TRUE(
+		    desktop::RunTool({validator, installed}, desktop::EnvironmentWith({}), &complaints))
+		    << complaints;
 	}
 }
 
