@@ -1,11 +1,15 @@
 #include "SensorView.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 
+#include <Alert.h>
+#include <AppDefs.h>
 #include <Archivable.h>
 #include <Bitmap.h>
 #include <Deskbar.h>
@@ -17,6 +21,7 @@
 #include <Roster.h>
 
 #include "CommonConstants.h"
+#include "MenuCommands.h"
 #include "Popup.h"
 #include "Sensor.h"
 #include "SensorExternalVia82C686.h"
@@ -114,6 +119,71 @@ const char* const kWholeDegreeFormat = "%02.0f\xC2\xB0";
 
 constexpr rgb_color kOpaqueWhite = {255, 255, 255, 255};
 
+const char* const kAboutTitle = "About Calidra";
+const char* const kAboutButton = "OK";
+const char* const kAboutText = "Calidra " CALIDRA_VERSION " Exp (" __DATE__ ")\n"
+                               "\n"
+                               "Copyright \xC2\xA9 2005\xE2\x80\x93"
+                               "2026 the Calidra developers.\n"
+                               "\n"
+                               "Parts of Calidra grew from an earlier monitor of motherboard "
+                               "sensors.";
+
+// Which of the three digit colours each colour command sets.
+struct ColorCommand
+{
+	uint32 what;
+	rgb_color Prefs::*color;
+};
+
+constexpr ColorCommand kColorCommands[] = {
+    {kMsgColorNormal, &Prefs::colorNormal},
+    {kMsgColorWarn, &Prefs::colorWarn},
+    {kMsgColorDanger, &Prefs::colorDanger},
+};
+
+status_t FindValue(const BMessage* message, const char* field, int32* value)
+{
+	return message->FindInt32(field, value);
+}
+
+status_t FindValue(const BMessage* message, const char* field, bool* value)
+{
+	return message->FindBool(field, value);
+}
+
+status_t FindValue(const BMessage* message, const char* field, double* value)
+{
+	return message->FindDouble(field, value);
+}
+
+// The sensor index and the value of a command about one temperature or fan;
+// false when either is missing or of another type. The index is taken as
+// unsigned, so a negative one counts as past the last settings record.
+template <typename Value>
+bool FindIndexedValue(const BMessage* message, const char* field, uint32* index, Value* value)
+{
+	int32 signedIndex;
+	if (message->FindInt32(kFieldSensorIndex, &signedIndex) != B_OK ||
+	    FindValue(message, field, value) != B_OK)
+		return false;
+	*index = static_cast<uint32>(signedIndex);
+	return true;
+}
+
+// The colour of an "RGBColor" item; false when there is none, or when it is
+// too short to hold one.
+bool FindColor(const BMessage* message, rgb_color* color)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message->FindData(kFieldColor, B_RGB_COLOR_TYPE, &data, &size) != B_OK ||
+	    size < static_cast<ssize_t>(sizeof(rgb_color)))
+		return false;
+	memcpy(color, data, sizeof(rgb_color));
+	return true;
+}
+
 // A temperature or fan belongs in the popup when placed there alone or
 // together with the Deskbar.
 bool BelongsInPopup(uint32 index, int32 position)
@@ -145,6 +215,23 @@ struct SensorView::MessageHandler
 };
 
 const SensorView::MessageHandler SensorView::kMessageHandlers[] = {
+    {kMsgSensorType, &SensorView::_HandleSensorType},
+    {kMsgTemperaturePosition, &SensorView::_HandleTemperaturePosition},
+    {kMsgWarnLevel, &SensorView::_HandleWarnLevel},
+    {kMsgDangerLevel, &SensorView::_HandleDangerLevel},
+    {kMsgExtPrecision, &SensorView::_HandleExtPrecision},
+    {kMsgFanPosition, &SensorView::_HandleFanPosition},
+    {kMsgFanDivisor, &SensorView::_HandleFanDivisor},
+    {kMsgFanDisplayModifier, &SensorView::_HandleFanDisplayModifier},
+    {kMsgResetMinMax, &SensorView::_HandleResetMinMax},
+    {kMsgAutoResetTime, &SensorView::_HandleAutoResetTime},
+    {kMsgPrintDebug, &SensorView::_HandlePrintDebug},
+    {kMsgBusArbitration, &SensorView::_HandleBusArbitration},
+    {kMsgColorNormal, &SensorView::_HandleColor},
+    {kMsgColorWarn, &SensorView::_HandleColor},
+    {kMsgColorDanger, &SensorView::_HandleColor},
+    {B_ABOUT_REQUESTED, &SensorView::_HandleAbout},
+    {kMsgQuit, &SensorView::_HandleQuit},
     {kMsgPulse, &SensorView::_HandlePulse},
 };
 
@@ -218,6 +305,13 @@ void SensorView::MessageReceived(BMessage* message)
 {
 	if (message->what != kMsgPulse)
 		_PrintDebug("SensorView::MessageReceived");
+
+	// A drop is a colour to choose a use for, whatever its code; it never
+	// reaches the base class.
+	if (message->WasDropped()) {
+		_HandleDrop(message);
+		return;
+	}
 
 	for (const MessageHandler& handler : kMessageHandlers) {
 		if (handler.what == message->what) {
@@ -672,4 +766,178 @@ void SensorView::_CopyToScreen()
 void SensorView::_HandlePulse(BMessage*)
 {
 	Draw(Bounds());
+}
+
+void SensorView::_HandleSensorType(BMessage* message)
+{
+	int32 type;
+	if (message->FindInt32(kFieldSensorType, &type) != B_OK)
+		return;
+	const bool popupOpen = mPopup != nullptr;
+	_ClosePopup();
+	ChangeSensor(static_cast<tSensorType>(type));
+	Draw(Bounds());
+	// Another driver may have other temperatures and fans.
+	if (popupOpen)
+		_OpenPopup();
+}
+
+void SensorView::_HandleTemperaturePosition(BMessage* message)
+{
+	uint32 index;
+	int32 position;
+	if (FindIndexedValue(message, kFieldSensorPosition, &index, &position)) {
+		if (mPrefs.printDebugMessages) {
+			printf("Changing position of temp sensor %" PRId32 " to %" PRId32 "\n",
+			       static_cast<int32>(index), position);
+		}
+		mPrefs.SetTemperaturePosition(index, position);
+	}
+	_ApplyPositions();
+}
+
+void SensorView::_HandleWarnLevel(BMessage* message)
+{
+	uint32 index;
+	int32 level;
+	if (FindIndexedValue(message, kFieldWarnLevel, &index, &level))
+		mPrefs.SetTemperatureWarnLevel(index, static_cast<uint32>(level));
+	Draw(Bounds());
+}
+
+void SensorView::_HandleDangerLevel(BMessage* message)
+{
+	uint32 index;
+	int32 level;
+	if (FindIndexedValue(message, kFieldDangerLevel, &index, &level))
+		mPrefs.SetTemperatureDangerLevel(index, static_cast<uint32>(level));
+	Draw(Bounds());
+}
+
+void SensorView::_HandleExtPrecision(BMessage* message)
+{
+	uint32 index;
+	bool show;
+	if (FindIndexedValue(message, kFieldExtPrecision, &index, &show))
+		mPrefs.SetTemperatureShowExtPrecision(index, show);
+	LayoutDisplay();
+	Invalidate();
+}
+
+void SensorView::_HandleFanPosition(BMessage* message)
+{
+	uint32 index;
+	int32 position;
+	if (FindIndexedValue(message, kFieldSensorPosition, &index, &position))
+		mPrefs.SetFanPosition(index, position);
+	_ApplyPositions();
+}
+
+void SensorView::_HandleFanDivisor(BMessage* message)
+{
+	_PrintDebug("Calidra::MessageReceived - Set Fan Divisor");
+	uint32 index;
+	int32 code;
+	if (FindIndexedValue(message, kFieldFanDivisor, &index, &code)) {
+		mPrefs.SetFanDivisor(index, code);
+		// The driver ignores a fan it lacks; it reads the chip again so the
+		// new divisor shows at once.
+		if (mSensor != nullptr) {
+			mSensor->SetFanDivisor(index, static_cast<uint8>(code));
+			mSensor->Update();
+		}
+	}
+	Invalidate();
+}
+
+void SensorView::_HandleFanDisplayModifier(BMessage* message)
+{
+	uint32 index;
+	double factor;
+	if (FindIndexedValue(message, kFieldFanDisplayModifier, &index, &factor))
+		mPrefs.SetFanDisplayModifier(index, factor);
+	Invalidate();
+}
+
+void SensorView::_HandleResetMinMax(BMessage*)
+{
+	if (mSensor != nullptr)
+		mSensor->ResetMinMax();
+}
+
+void SensorView::_HandleAutoResetTime(BMessage* message)
+{
+	int32 minutes;
+	if (message->FindInt32(kFieldAutoResetTime, &minutes) != B_OK)
+		return;
+	// Taken up by the next driver that ChangeSensor makes.
+	mPrefs.minMaxAutoResetTime = std::max<int32>(minutes, 0);
+}
+
+void SensorView::_HandlePrintDebug(BMessage*)
+{
+	mPrefs.printDebugMessages = !mPrefs.printDebugMessages;
+	if (mSensor != nullptr)
+		mSensor->SetPrintDebug(mPrefs.printDebugMessages);
+}
+
+void SensorView::_HandleBusArbitration(BMessage*)
+{
+	mPrefs.busArbitration = !mPrefs.busArbitration;
+	if (mSensor != nullptr)
+		mSensor->SetBusArbitration(mPrefs.busArbitration);
+}
+
+void SensorView::_HandleColor(BMessage* message)
+{
+	rgb_color color;
+	if (!FindColor(message, &color))
+		return;
+	for (const ColorCommand& command : kColorCommands) {
+		if (command.what == message->what)
+			mPrefs.*command.color = color;
+	}
+	Draw(Bounds());
+}
+
+void SensorView::_HandleAbout(BMessage*)
+{
+	_ShowAbout();
+}
+
+void SensorView::_HandleQuit(BMessage*)
+{
+	// Removing the item destroys this view once this message is handled:
+	// nothing of it may be touched after the call.
+	BDeskbar deskbar;
+	deskbar.RemoveItem(kDeskbarItemName);
+}
+
+void SensorView::_HandleDrop(BMessage* message)
+{
+	rgb_color color;
+	if (!FindColor(message, &color))
+		return;
+	_ShowColorMenu(color, message->DropPoint());
+}
+
+void SensorView::_ShowAbout()
+{
+	// Go without an invoker returns at once; the alert deletes itself when
+	// dismissed.
+	BAlert* alert = new BAlert(kAboutTitle, kAboutText, kAboutButton, nullptr, nullptr,
+	                           B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->Go(nullptr);
+}
+
+void SensorView::_ApplyPositions()
+{
+	// The popup's rows were chosen by the old positions; it opens again
+	// with the new ones once the view has its new size.
+	const bool popupOpen = mPopup != nullptr;
+	_ClosePopup();
+	LayoutDisplay();
+	Draw(Bounds());
+	if (popupOpen)
+		_OpenPopup();
 }

@@ -15,7 +15,9 @@
 
 class BBitmap;
 class BMessage;
+class BMenu;
 class BMessageRunner;
+class BPopUpMenu;
 class KalPopup;
 
 class SensorView : public BView
@@ -32,6 +34,8 @@ public:
 	virtual void AttachedToWindow();
 	virtual void DetachedFromWindow();
 	virtual void Draw(BRect updateRect);
+	// A click of the secondary button alone opens the context menu.
+	virtual void MouseDown(BPoint where);
 	// Opens the popup when the pointer enters the view, closes it when the
 	// pointer leaves.
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
@@ -44,6 +48,9 @@ public:
 	// maxima when the settings ask for it `minutes` after boot; 0 when that
 	// moment is not in the future (or no reset is asked for).
 	static bigtime_t MinMaxAutoResetInstant(int32 minutes, bigtime_t now);
+
+	// The lowest speed a fan divisor code still measures, as menu text.
+	static const char* GetFanRPMStringForDivisor(int32 code);
 
 private:
 	struct MessageHandler;
@@ -58,6 +65,11 @@ private:
 	BBitmap* MakeDrawingBitmap(const BBitmap* source);
 	BPoint DrawDigitString(BPoint where, unsigned char* string, rgb_color color);
 	rgb_color GetTemperatureFontColor(float temperature, float warnLevel, float dangerLevel);
+
+	BPopUpMenu* MakeMainMenu();
+	BMenu* MakeSensorSelectMenu();
+	BMenu* MakeTempSettingsMenu(uint32 index);
+	BMenu* MakeFanSettingsMenu(uint32 index);
 
 	void SendValuesToPopup();
 	void _OpenPopup();
@@ -76,6 +88,27 @@ private:
 	void _DrawGlyph(uint32 index, BPoint where);
 	void _CopyToScreen();
 	void _HandlePulse(BMessage* message);
+	void _HandleSensorType(BMessage* message);
+	void _HandleTemperaturePosition(BMessage* message);
+	void _HandleWarnLevel(BMessage* message);
+	void _HandleDangerLevel(BMessage* message);
+	void _HandleExtPrecision(BMessage* message);
+	void _HandleFanPosition(BMessage* message);
+	void _HandleFanDivisor(BMessage* message);
+	void _HandleFanDisplayModifier(BMessage* message);
+	void _HandleResetMinMax(BMessage* message);
+	void _HandleAutoResetTime(BMessage* message);
+	void _HandlePrintDebug(BMessage* message);
+	void _HandleBusArbitration(BMessage* message);
+	void _HandleColor(BMessage* message);
+	void _HandleAbout(BMessage* message);
+	void _HandleQuit(BMessage* message);
+	void _HandleDrop(BMessage* message);
+	void _ShowAbout();
+	void _ShowColorMenu(const rgb_color& color, BPoint where);
+	// After a change of which temperatures and fans the popup lists: lays
+	// the view out, draws, and gives an open popup the new rows.
+	void _ApplyPositions();
 
 	sem_id mSensorSemaphore;
 	Sensor* mSensor;

@@ -254,10 +254,22 @@ Script commands, one a line (blank lines and lines starting with # are skipped):
   press BUTTONS X Y         move the pointer to X Y and press BUTTONS:
                             primary, secondary, tertiary or a number
   release                   release every button
+  menu-dump FILE            write the whole tree of the open pop-up menu
+  choose LABEL > ... > LABEL
+                            in the open pop-up menu, rest on each submenu's
+                            item, then click the last item
+  key NAME                  type Escape, Return, Up, Down, Left or Right
+  drop-color R G B A X Y    drop a colour ("RGBColor") at a screen point
+  drop FILE X Y             drop the flattened message in FILE there
+  send NAME FILE            post the flattened message in FILE to the
+                            view of the item NAME
+  alert-button LABEL        press that button of the frontmost alert
   snapshot FILE [screen | item NAME | window TITLE]
                             write a PNG of the screen (the default), of
                             exactly that item's view, or of that window
   quit                      remove every item (each writes its settings), exit
+For press, drop-color and drop, "item NAME" may stand for X Y: the centre of
+that item's view. Each command waits for menus, alerts and windows to settle.
 An unknown or malformed line stops the script with an error naming the line.
 
 Items the Deskbar shows come back at its next start. Applications reach it

@@ -1,6 +1,7 @@
 #include <ScriptCommand.h>
 
 #include <Errors.h>
+#include <InterfaceDefs.h>
 #include <View.h>
 
 #include <charconv>
@@ -135,13 +136,128 @@ bool parse_move(const Words& words, ScriptCommand* command, std::string* error)
 	return false;
 }
 
+// X Y as the last two words from `first`, or `item NAME` to the end.
+bool parse_place(const Words& words, size_t first, ScriptCommand* command)
+{
+	if (words.Count() > first + 1 && words[first] == "item") {
+		command->item = words.From(first + 1);
+		return true;
+	}
+	return words.Count() == first + 2 &&
+	       parse_point(words[first], words[first + 1], &command->where);
+}
+
 bool parse_press(const Words& words, ScriptCommand* command, std::string* error)
 {
-	if (words.Count() == 4 && parse_buttons(words[1], &command->buttons) &&
-	    parse_point(words[2], words[3], &command->where))
+	if (words.Count() >= 3 && parse_buttons(words[1], &command->buttons) &&
+	    parse_place(words, 2, command))
 		return true;
-	*error = "press takes BUTTONS X Y, BUTTONS primary, secondary, tertiary or a number";
+	*error = "press takes BUTTONS X Y or BUTTONS item NAME, BUTTONS primary, secondary, "
+	         "tertiary or a number";
 	return false;
+}
+
+bool parse_menu_dump(const Words& words, ScriptCommand* command, std::string* error)
+{
+	command->argument = words.From(1);
+	if (command->argument.empty())
+		*error = "menu-dump needs a file to write";
+	return !command->argument.empty();
+}
+
+// Labels run between " > " separators and keep their own blanks (a divisor
+// item's label holds four in a row); only the blanks around them go.
+bool parse_choose(const Words& words, ScriptCommand* command, std::string* error)
+{
+	static constexpr char kSeparator[] = " > ";
+	static constexpr char kBlanks[] = " \t";
+	// Padded, so a '>' at either end parts off an empty label.
+	const std::string text = " " + words.From(1) + " ";
+	bool wellFormed = words.Count() > 1;
+	size_t start = 0;
+	while (wellFormed) {
+		const size_t end = text.find(kSeparator, start);
+		std::string label = text.substr(start, end == std::string::npos ? end : end - start);
+		const size_t first = label.find_first_not_of(kBlanks);
+		wellFormed = first != std::string::npos;
+		if (wellFormed)
+			command->path.push_back(
+			    label.substr(first, label.find_last_not_of(kBlanks) + 1 - first));
+		if (end == std::string::npos)
+			break;
+		start = end + sizeof(kSeparator) - 1;
+	}
+	if (wellFormed)
+		return true;
+	command->path.clear();
+	*error = "choose takes LABEL > LABEL > ... > LABEL";
+	return false;
+}
+
+struct KeyName
+{
+	const char* name;
+	char byte;
+	int32 code;
+};
+
+constexpr KeyName kKeyNames[] = {
+    {"Escape", B_ESCAPE, 0x01},   {"Return", B_RETURN, 0x47},   {"Up", B_UP_ARROW, 0x57},
+    {"Down", B_DOWN_ARROW, 0x62}, {"Left", B_LEFT_ARROW, 0x61}, {"Right", B_RIGHT_ARROW, 0x63},
+};
+
+bool parse_key(const Words& words, ScriptCommand* command, std::string* error)
+{
+	for (const KeyName& entry : kKeyNames) {
+		if (words.Count() == 2 && words[1] == entry.name) {
+			command->key = entry.byte;
+			command->keyCode = entry.code;
+			return true;
+		}
+	}
+	*error = "key takes Escape, Return, Up, Down, Left or Right";
+	return false;
+}
+
+bool parse_drop_color(const Words& words, ScriptCommand* command, std::string* error)
+{
+	bool valid = words.Count() >= 7;
+	for (size_t component = 0; valid && component < 4; component++)
+		valid = parse_number(words[1 + component], &command->color[component]);
+	if (valid && parse_place(words, 5, command))
+		return true;
+	*error = "drop-color takes R G B A (0 to 255) and X Y or item NAME";
+	return false;
+}
+
+bool parse_drop(const Words& words, ScriptCommand* command, std::string* error)
+{
+	if (words.Count() >= 4 && parse_place(words, 2, command)) {
+		command->argument = words[1];
+		return true;
+	}
+	*error = "drop takes FILE and X Y or item NAME";
+	return false;
+}
+
+bool parse_send(const Words& words, ScriptCommand* command, std::string* error)
+{
+	if (words.Count() >= 3) {
+		command->argument = words[words.Count() - 1];
+		for (size_t index = 1; index + 1 < words.Count(); index++)
+			command->source += (index > 1 ? " " : "") + words[index];
+		return true;
+	}
+	*error = "send takes the item's NAME and a FILE";
+	return false;
+}
+
+bool parse_alert_button(const Words& words, ScriptCommand* command, std::string* error)
+{
+	command->argument = words.From(1);
+	if (command->argument.empty())
+		*error = "alert-button needs a button's label";
+	return !command->argument.empty();
 }
 
 bool parse_no_arguments(const Words& words, ScriptCommand*, std::string* error)
@@ -205,6 +321,13 @@ constexpr VerbEntry kVerbs[] = {
     {"release", ScriptVerb::kRelease, parse_no_arguments},
     {"snapshot", ScriptVerb::kSnapshot, parse_snapshot},
     {"quit", ScriptVerb::kQuit, parse_no_arguments},
+    {"menu-dump", ScriptVerb::kMenuDump, parse_menu_dump},
+    {"choose", ScriptVerb::kChoose, parse_choose},
+    {"key", ScriptVerb::kKey, parse_key},
+    {"drop-color", ScriptVerb::kDropColor, parse_drop_color},
+    {"drop", ScriptVerb::kDrop, parse_drop},
+    {"send", ScriptVerb::kSend, parse_send},
+    {"alert-button", ScriptVerb::kAlertButton, parse_alert_button},
 };
 
 } // namespace

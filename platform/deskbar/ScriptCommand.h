@@ -8,13 +8,24 @@
 //	press BUTTONS X Y          pointer to X Y, then press BUTTONS: primary,
 //	                           secondary, tertiary or a number
 //	release                    release every button
+//	menu-dump FILE             the whole tree of the open pop-up menu
+//	choose LABEL > ... > LABEL in the open pop-up menu, rest on each submenu's
+//	                           item, then click the last item
+//	key NAME                   Escape, Return, Up, Down, Left or Right
+//	drop-color R G B A X Y     drop "RGBColor" (B_RGB_COLOR_TYPE) at X Y
+//	drop FILE X Y              drop the flattened message in FILE at X Y
+//	send NAME FILE             post the flattened message in FILE to the
+//	                           view of the item NAME
+//	alert-button LABEL         press that button of the frontmost alert
 //	snapshot FILE [screen | item NAME | window TITLE]
 //	                           a PNG of the screen (the default), exactly the
 //	                           item's view, or the window with that title
 //	quit                       stop the script; the host removes its items
 //
-// Blank lines and lines starting with '#' are skipped. PATH, NAME and TITLE
-// run to the end of the line.
+// Wherever a screen point X Y is taken (press, drop-color, drop), `item NAME`
+// may stand instead: the centre of that item's view. Blank lines and lines
+// starting with '#' are skipped. PATH, NAME, TITLE and LABEL run to the end
+// of the line; send's FILE is its last word.
 #ifndef _SCRIPT_COMMAND_H
 #define _SCRIPT_COMMAND_H
 
@@ -22,6 +33,7 @@
 #include <SupportDefs.h>
 
 #include <string>
+#include <vector>
 
 namespace BPrivate {
 
@@ -36,6 +48,13 @@ enum class ScriptVerb {
 	kRelease,
 	kSnapshot,
 	kQuit,
+	kMenuDump,
+	kChoose,
+	kKey,
+	kDropColor,
+	kDrop,
+	kSend,
+	kAlertButton,
 };
 
 enum class SnapshotSource {
@@ -60,6 +79,16 @@ struct ScriptCommand
 	BPoint where;
 	// press.
 	uint32 buttons = 0;
+	// press, drop-color, drop: the item whose centre stands for `where`,
+	// empty when `where` is given.
+	std::string item;
+	// choose: the labels from the top menu down.
+	std::vector<std::string> path;
+	// key: the first byte it types and its key code.
+	char key = 0;
+	int32 keyCode = 0;
+	// drop-color: red, green, blue, alpha.
+	uint8 color[4] = {};
 };
 
 // B_OK with the command (kNothing for a blank or comment line), or

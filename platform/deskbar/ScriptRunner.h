@@ -14,6 +14,8 @@
 
 #include <string>
 
+class BMenu;
+class BMenuItem;
 class VirtualClock;
 
 namespace BPrivate {
@@ -47,6 +49,21 @@ private:
 	status_t _SnapshotWindow(const ScriptCommand& command, std::string* error);
 	void _AdvanceClock(bigtime_t amount);
 	void _Settle();
+	void _WaitForClosingAlerts();
+
+	// The menus, alerts, drops and messages a person or another program
+	// would bring about.
+	status_t _Press(const ScriptCommand& command, std::string* error);
+	status_t _PlaceOf(const ScriptCommand& command, BPoint* where, std::string* error);
+	status_t _MenuDump(const ScriptCommand& command, std::string* error);
+	status_t _Choose(const ScriptCommand& command, std::string* error);
+	status_t _ChooseFrom(BMenu* menu, const std::string& label, bool last, BMenuItem** item,
+	                     std::string* error);
+	status_t _Key(const ScriptCommand& command);
+	status_t _DropColor(const ScriptCommand& command, std::string* error);
+	status_t _Drop(const ScriptCommand& command, std::string* error);
+	status_t _Send(const ScriptCommand& command, std::string* error);
+	status_t _AlertButton(const ScriptCommand& command, std::string* error);
 
 	DeskbarHost& mHost;
 	VirtualClock& mClock;

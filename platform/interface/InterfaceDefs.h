@@ -28,6 +28,20 @@ enum orientation {
 	B_VERTICAL = 1,
 };
 
+// The first byte of B_KEY_DOWN's "bytes" for keys that type no text.
+enum {
+	B_BACKSPACE = 0x08,
+	B_TAB = 0x09,
+	B_RETURN = 0x0a,
+	B_ENTER = 0x0a,
+	B_SPACE = 0x20,
+	B_ESCAPE = 0x1b,
+	B_LEFT_ARROW = 0x1c,
+	B_RIGHT_ARROW = 0x1d,
+	B_UP_ARROW = 0x1e,
+	B_DOWN_ARROW = 0x1f,
+};
+
 enum border_style {
 	B_PLAIN_BORDER = 0,
 	B_FANCY_BORDER = 1,

@@ -255,6 +255,21 @@ void BView::MouseUp(BPoint)
 {
 }
 
+void BView::KeyDown(const char*, int32)
+{
+}
+
+void BView::MakeFocus(bool focus)
+{
+	if (mWindow != nullptr)
+		mWindow->_SetFocus(this, focus);
+}
+
+bool BView::IsFocus() const
+{
+	return mWindow != nullptr && mWindow->CurrentFocus() == this;
+}
+
 void BView::MouseMoved(BPoint, uint32, const BMessage*)
 {
 }

@@ -142,6 +142,8 @@ public:
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	// For the window's focus view: a key typed, as the UTF-8 text it types.
+	virtual void KeyDown(const char* bytes, int32 numBytes);
 	// With B_FRAME_EVENTS, after the frame moved (new left-top, in the
 	// parent) or was resized (new width and height).
 	virtual void FrameMoved(BPoint newPosition);
@@ -150,6 +152,10 @@ public:
 	// The frame's width and height, unless a view knows better.
 	virtual void GetPreferredSize(float* width, float* height);
 	virtual void ResizeToPreferred();
+
+	// The focus view of its window gets the keys typed there.
+	virtual void MakeFocus(bool focus = true);
+	bool IsFocus() const;
 
 	virtual void Show();
 	virtual void Hide();

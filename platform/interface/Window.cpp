@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -369,8 +370,10 @@ uint32 BWindow::Flags() const
 status_t BWindow::SetFlags(uint32 flags)
 {
 	mFlags = flags;
-	if (mServerToken >= 0)
+	if (mServerToken >= 0) {
 		DisplayServer::Default().SetWindowAvoidsFront(mServerToken, (flags & B_AVOID_FRONT) != 0);
+		DisplayServer::Default().SetWindowAvoidsFocus(mServerToken, (flags & B_AVOID_FOCUS) != 0);
+	}
 	return B_OK;
 }
 
@@ -516,6 +519,7 @@ void BWindow::_InitData(BRect frame, const char* title, window_look look, window
 	mServerToken = DisplayServer::Default().AddWindow(mInput, mFrame, LayerOf(mFeel),
 	                                                  (flags & B_AVOID_FRONT) != 0);
 	DisplayServer::Default().SetWindowBordered(mServerToken, mLook != B_NO_BORDER_WINDOW_LOOK);
+	DisplayServer::Default().SetWindowAvoidsFocus(mServerToken, (flags & B_AVOID_FOCUS) != 0);
 }
 
 bool BWindow::_IsOffscreen() const
@@ -548,6 +552,8 @@ void BWindow::_HandleInputToken(BMessage* token)
 	*token = std::move(*event.message);
 	if (token->WasDropped())
 		_HandleDrop(token);
+	else if (token->what == B_KEY_DOWN)
+		_HandleKey(token);
 	else
 		_HandleMouse(token);
 	// Shown before whoever injected the event learns it was handled.
@@ -627,6 +633,32 @@ void BWindow::_HandleMouseMoved(BMessage* event, BView* target, BPoint screenWhe
 		if (ref.IsAlive())
 			ref.view->MouseMoved(ref.view->ConvertFromScreen(screenWhere), B_OUTSIDE_VIEW, drag);
 	}
+}
+
+void BWindow::_HandleKey(BMessage* event)
+{
+	const char* bytes = nullptr;
+	if (event->FindString(BPrivate::input_field::kBytes, &bytes) != B_OK)
+		return;
+	if (mFocus != nullptr) {
+		mFocus->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
+		return;
+	}
+	if (bytes[0] == B_ESCAPE && (mFlags & B_CLOSE_ON_ESCAPE) != 0)
+		PostMessage(B_QUIT_REQUESTED);
+}
+
+void BWindow::_SetFocus(BView* view, bool focus)
+{
+	if (focus)
+		mFocus = view;
+	else if (mFocus == view)
+		mFocus = nullptr;
+}
+
+BView* BWindow::CurrentFocus() const
+{
+	return mFocus;
 }
 
 void BWindow::_HandleDrop(BMessage* message)
@@ -731,6 +763,8 @@ void BWindow::_ViewDetaching(BView* view)
 {
 	if (mMouseView == view)
 		mMouseView = nullptr;
+	if (mFocus == view)
+		mFocus = nullptr;
 }
 
 void BWindow::_PointerMasksChanged()
@@ -792,4 +826,15 @@ std::vector<BMessenger> BPrivate::window_messengers()
 	for (BWindow* window : sWindows)
 		messengers.emplace_back(window);
 	return messengers;
+}
+
+BWindow* BPrivate::window_of_calling_thread()
+{
+	const thread_id self = find_thread(nullptr);
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	for (BWindow* window : sWindows) {
+		if (window->Thread() == self)
+			return window;
+	}
+	return nullptr;
 }

@@ -135,6 +135,8 @@ public:
 	BView* FindView(const char* name) const;
 	// The deepest shown view under the point (window coordinates).
 	BView* FindView(BPoint point) const;
+	// The view that gets the keys typed in this window; null for none.
+	BView* CurrentFocus() const;
 
 	void ConvertToScreen(BPoint* point) const;
 	BPoint ConvertToScreen(BPoint point) const;
@@ -174,6 +176,8 @@ private:
 	void _MakeBackingStore();
 	void _HandleInputToken(BMessage* token);
 	void _HandleMouse(BMessage* event);
+	void _HandleKey(BMessage* event);
+	void _SetFocus(BView* view, bool focus);
 	void _HandleMouseMoved(BMessage* event, BView* target, BPoint screenWhere);
 	void _HandleDrop(BMessage* message);
 	void _RunPendingUpdate();
@@ -213,6 +217,7 @@ private:
 	mutable BRect mDrawn;
 
 	BView* mMouseView = nullptr;
+	BView* mFocus = nullptr;
 	uint32 mButtons = 0;
 };
 
@@ -222,6 +227,10 @@ namespace BPrivate {
 // platform code that must find a window by title (a messenger stays safe to
 // use after its window is gone).
 std::vector<BMessenger> window_messengers();
+
+// The window whose thread calls, null when the caller is no window's
+// thread: for calls that block but must keep that window drawn.
+BWindow* window_of_calling_thread();
 
 } // namespace BPrivate
 

@@ -41,6 +41,10 @@ public:
 
 	// What the screen shows now, without alpha (every pixel opaque).
 	virtual status_t ReadScreen(Surface* into) const = 0;
+
+	// Whether an input grab (an open menu) wants the pointer wherever it
+	// is, also off this process's windows. Called with the server's lock held.
+	virtual void InputGrabChanged(bool held) { (void)held; }
 };
 
 } // namespace BPrivate

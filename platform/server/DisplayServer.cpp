@@ -46,6 +46,7 @@ struct DisplayServer::Window
 	BRect frame;
 	WindowLayer layer;
 	bool avoidsFront;
+	bool avoidsFocus = false;
 	bool visible = false;
 	bool wantsAllPointerEvents = false;
 	bool bordered = true;
@@ -190,6 +191,13 @@ void DisplayServer::SetWindowAvoidsFront(int32 id, bool avoidsFront)
 		window->avoidsFront = avoidsFront;
 }
 
+void DisplayServer::SetWindowAvoidsFocus(int32 id, bool avoidsFocus)
+{
+	std::lock_guard guard(mLock);
+	if (Window* window = _Find(id))
+		window->avoidsFocus = avoidsFocus;
+}
+
 void DisplayServer::SetWindowWantsAllPointerEvents(int32 id, bool wants)
 {
 	std::lock_guard guard(mLock);
@@ -327,14 +335,18 @@ void DisplayServer::MovePointer(BPoint to, InputWait wait)
 		if (to == mPointer)
 			return;
 		mPointer = to;
-		Window* previous = _Find(mPointerWindow);
-		Window* target = _WindowAt(to);
-		if (previous != nullptr && previous != target)
-			_Deliver(*previous, _MouseEvent(B_MOUSE_MOVED, *previous, false), latch);
-		if (target != nullptr)
-			_Deliver(*target, _MouseEvent(B_MOUSE_MOVED, *target, true), latch);
-		_DeliverToPointerWatchers(B_MOUSE_MOVED, target, previous, latch);
-		mPointerWindow = target != nullptr ? target->id : -1;
+		if (_Grab() != nullptr) {
+			_DeliverToGrab(_GrabEvent(B_MOUSE_MOVED), latch);
+		} else {
+			Window* previous = _Find(mPointerWindow);
+			Window* target = _WindowAt(to);
+			if (previous != nullptr && previous != target)
+				_Deliver(*previous, _MouseEvent(B_MOUSE_MOVED, *previous, false), latch);
+			if (target != nullptr)
+				_Deliver(*target, _MouseEvent(B_MOUSE_MOVED, *target, true), latch);
+			_DeliverToPointerWatchers(B_MOUSE_MOVED, target, previous, latch);
+			mPointerWindow = target != nullptr ? target->id : -1;
+		}
 	}
 	if (wait == InputWait::kUntilHandled)
 		latch->Wait();
@@ -353,15 +365,18 @@ void DisplayServer::PressButtons(uint32 buttons, InputWait wait)
 		mLastPress = now;
 		mLastPressButtons = pressed;
 		mButtons = pressed;
-
-		Window* target = _WindowAt(mPointer);
-		if (target != nullptr && !target->avoidsFront) {
-			target->raise = ++mRaiseCount;
-			_Present(target->frame);
+		if (_Grab() != nullptr) {
+			_DeliverToGrab(_GrabEvent(B_MOUSE_DOWN), latch);
+		} else {
+			Window* target = _WindowAt(mPointer);
+			if (target != nullptr && !target->avoidsFront) {
+				target->raise = ++mRaiseCount;
+				_Present(target->frame);
+			}
+			if (target != nullptr)
+				_Deliver(*target, _MouseEvent(B_MOUSE_DOWN, *target, true), latch);
+			_DeliverToPointerWatchers(B_MOUSE_DOWN, target, nullptr, latch);
 		}
-		if (target != nullptr)
-			_Deliver(*target, _MouseEvent(B_MOUSE_DOWN, *target, true), latch);
-		_DeliverToPointerWatchers(B_MOUSE_DOWN, target, nullptr, latch);
 	}
 	if (wait == InputWait::kUntilHandled)
 		latch->Wait();
@@ -376,16 +391,23 @@ void DisplayServer::ReleaseButtons(uint32 buttons, InputWait wait)
 		if (remaining == mButtons)
 			return;
 		mButtons = remaining;
-		Window* target = _WindowAt(mPointer);
-		if (mDrag && remaining == 0) {
-			std::unique_ptr<BMessage> dropped = std::move(mDrag);
-			if (target != nullptr &&
-			    mark_message_dropped(dropped.get(), mPointer, mDragOffset) == B_OK)
-				_Deliver(*target, dropped.release(), latch);
+		if (_Grab() != nullptr) {
+			// A menu holding the pointer takes no drops.
+			if (remaining == 0)
+				mDrag.reset();
+			_DeliverToGrab(_GrabEvent(B_MOUSE_UP), latch);
+		} else {
+			Window* target = _WindowAt(mPointer);
+			if (mDrag && remaining == 0) {
+				std::unique_ptr<BMessage> dropped = std::move(mDrag);
+				if (target != nullptr &&
+				    mark_message_dropped(dropped.get(), mPointer, mDragOffset) == B_OK)
+					_Deliver(*target, dropped.release(), latch);
+			}
+			if (target != nullptr)
+				_Deliver(*target, _MouseEvent(B_MOUSE_UP, *target, true), latch);
+			_DeliverToPointerWatchers(B_MOUSE_UP, target, nullptr, latch);
 		}
-		if (target != nullptr)
-			_Deliver(*target, _MouseEvent(B_MOUSE_UP, *target, true), latch);
-		_DeliverToPointerWatchers(B_MOUSE_UP, target, nullptr, latch);
 	}
 	if (wait == InputWait::kUntilHandled)
 		latch->Wait();
@@ -405,6 +427,101 @@ void DisplayServer::DragAndDrop(const BMessage& message, BPoint from, BPoint to)
 	BeginDrag(message);
 	MovePointer(to);
 	ReleaseButtons(kPrimaryButton);
+}
+
+void DisplayServer::DropMessage(const BMessage& message, BPoint where, InputWait wait)
+{
+	BeginDrag(message);
+	MovePointer(where, wait);
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		std::unique_ptr<BMessage> dropped = std::move(mDrag);
+		Window* target = _WindowAt(mPointer);
+		if (dropped && target != nullptr &&
+		    mark_message_dropped(dropped.get(), mPointer, BPoint(0, 0)) == B_OK)
+			_Deliver(*target, dropped.release(), latch);
+	}
+	if (wait == InputWait::kUntilHandled)
+		latch->Wait();
+}
+
+void DisplayServer::TypeKey(int32 key, const char* bytes, uint32 modifiers, InputWait wait)
+{
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		const char* text = bytes != nullptr ? bytes : "";
+		BMessage* event = new BMessage(B_KEY_DOWN);
+		event->AddInt64(input_field::kWhen, system_time());
+		event->AddInt32(input_field::kKey, key);
+		event->AddInt32(input_field::kModifiers, static_cast<int32>(modifiers));
+		event->AddString(input_field::kBytes, text);
+		event->AddInt8(input_field::kByte, static_cast<int8>(text[0]));
+		event->AddInt32(input_field::kRawChar, static_cast<uint8>(text[0]));
+		if (_Grab() != nullptr) {
+			_DeliverToGrab(event, latch);
+		} else {
+			const std::vector<Window*> stacking = _Stacking();
+			auto front = std::find_if(stacking.rbegin(), stacking.rend(),
+			                          [](const Window* window) { return !window->avoidsFocus; });
+			if (front == stacking.rend())
+				delete event;
+			else
+				_Deliver(**front, event, latch);
+		}
+	}
+	if (wait == InputWait::kUntilHandled)
+		latch->Wait();
+}
+
+int32 DisplayServer::GrabInput(std::shared_ptr<WindowClient> client)
+{
+	std::lock_guard guard(mLock);
+	const int32 id = mNextGrab++;
+	mGrabs.push_back({id, std::move(client)});
+	if (mGrabs.size() == 1)
+		mBackend->InputGrabChanged(true);
+	return id;
+}
+
+void DisplayServer::ReleaseInputGrab(int32 grab)
+{
+	std::lock_guard guard(mLock);
+	auto found = std::find_if(mGrabs.begin(), mGrabs.end(),
+	                          [grab](const InputGrab& entry) { return entry.id == grab; });
+	if (found == mGrabs.end())
+		return;
+	mGrabs.erase(found);
+	// The windows missed the moves made meanwhile.
+	if (mGrabs.empty()) {
+		mBackend->InputGrabChanged(false);
+		_PointerWindowMayHaveChanged();
+	}
+}
+
+WindowClient* DisplayServer::_Grab() const
+{
+	return mGrabs.empty() ? nullptr : mGrabs.back().client.get();
+}
+
+BMessage* DisplayServer::_GrabEvent(uint32 what) const
+{
+	BMessage* event = new BMessage(what);
+	event->AddInt64(input_field::kWhen, system_time());
+	event->AddPoint(input_field::kScreenWhere, mPointer);
+	event->AddPoint(input_field::kWhere, mPointer);
+	event->AddInt32(input_field::kButtons, static_cast<int32>(mButtons));
+	event->AddInt32(input_field::kModifiers, 0);
+	if (what == B_MOUSE_DOWN)
+		event->AddInt32(input_field::kClicks, mClicks);
+	return event;
+}
+
+void DisplayServer::_DeliverToGrab(BMessage* event, const std::shared_ptr<InputLatch>& latch)
+{
+	latch->Add();
+	mGrabs.back().client->DeliverInput(event, latch);
 }
 
 DisplayServer::Window* DisplayServer::_Find(int32 id) const

@@ -79,6 +79,8 @@ public:
 	void SetWindowLayer(int32 id, WindowLayer layer);
 	// A window that avoids the front is not raised by a click.
 	void SetWindowAvoidsFront(int32 id, bool avoidsFront);
+	// A window that avoids focus (B_AVOID_FOCUS) is passed over by keys.
+	void SetWindowAvoidsFocus(int32 id, bool avoidsFocus);
 	// Such a window gets every pointer event, wherever the pointer is.
 	void SetWindowWantsAllPointerEvents(int32 id, bool wants);
 	// A window starts bordered; one without a border (B_NO_BORDER_WINDOW_LOOK)
@@ -124,6 +126,25 @@ public:
 	// releases it there.
 	void DragAndDrop(const BMessage& message, BPoint from, BPoint to);
 
+	// A drag that began outside this process (another program) ends at
+	// `where`: the pointer moves there carrying a copy of message, which is
+	// then dropped on the window under it.
+	void DropMessage(const BMessage& message, BPoint where,
+	                 InputWait wait = InputWait::kUntilHandled);
+
+	// A key typed: B_KEY_DOWN with the key code and the text it types, to
+	// the frontmost window that does not avoid focus (or the input grab).
+	void TypeKey(int32 key, const char* bytes, uint32 modifiers = 0,
+	             InputWait wait = InputWait::kUntilHandled);
+
+	// While a grab is held, every pointer and key event goes to its client
+	// instead of the windows, with the pointer in screen coordinates (also
+	// in "where"), as a menu that tracks the pointer needs. The newest grab
+	// wins. Once the last is released, the window under the pointer learns
+	// that it is there.
+	int32 GrabInput(std::shared_ptr<WindowClient> client);
+	void ReleaseInputGrab(int32 grab);
+
 private:
 	struct Window;
 
@@ -142,6 +163,9 @@ private:
 	// desktop whose windows come and go under a still pointer.
 	void _PointerWindowMayHaveChanged();
 	void _ResetPointer();
+	WindowClient* _Grab() const;
+	BMessage* _GrabEvent(uint32 what) const;
+	void _DeliverToGrab(BMessage* event, const std::shared_ptr<InputLatch>& latch);
 
 	mutable std::mutex mLock;
 	std::unique_ptr<DisplayBackend> mBackend;
@@ -161,6 +185,14 @@ private:
 	uint32 mLastPressButtons = 0;
 	int32 mClicks = 0;
 	DisplayScale mSnapshotScale;
+
+	struct InputGrab
+	{
+		int32 id;
+		std::shared_ptr<WindowClient> client;
+	};
+	std::vector<InputGrab> mGrabs;
+	int32 mNextGrab = 1;
 };
 
 } // namespace BPrivate

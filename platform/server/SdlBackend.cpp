@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include <AppDefs.h>
+#include <Message.h>
+#include <TypeConstants.h>
+
+#include "ColorText.h"
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
 #include "SdlDesktopMap.h"
@@ -42,6 +48,7 @@ constexpr char kX11Driver[] = "x11";
 constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
+constexpr char kDroppedColorField[] = "RGBColor";
 
 std::atomic<bool> sSdlInUse = false;
 
@@ -101,6 +108,7 @@ private:
 	};
 
 	void _Handle(const SDL_Event& event);
+	BPoint _DropPoint(uint32 sdlId) const;
 	const Window* _FindBySdlId(uint32 sdlId) const;
 	DeviceRect _PlaceOf(const SceneEntry& entry) const;
 	bool _Create(const SceneEntry& entry, uint32 flags, Window* created);
@@ -172,6 +180,22 @@ void SdlBackend::Desktop::HandleEvents()
 	} while (SDL_PollEvent(&event) != 0);
 }
 
+// Where text dropped on the window landed: the pointer, as far as SDL
+// knows it while another program drags, when that is over the window;
+// else the window's middle.
+BPoint SdlBackend::Desktop::_DropPoint(uint32 sdlId) const
+{
+	int x = 0;
+	int y = 0;
+	SDL_GetGlobalMouseState(&x, &y);
+	const BPoint pointer = mScale.ToScreen(x - mOrigin.x, y - mOrigin.y);
+	const Window* window = _FindBySdlId(sdlId);
+	if (window == nullptr || window->frame.Contains(pointer))
+		return pointer;
+	return BPoint(std::floor((window->frame.left + window->frame.right) / 2),
+	              std::floor((window->frame.top + window->frame.bottom) / 2));
+}
+
 void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 {
 	std::vector<Window> previous = std::move(mWindows);
@@ -232,13 +256,32 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 			                        event.type == SDL_MOUSEBUTTONDOWN);
 		}
 		break;
+	case SDL_KEYDOWN: {
+		char byte = 0;
+		int32 code = 0;
+		if (server_key_of(event.key.keysym.sym, &byte, &code)) {
+			const char bytes[2] = {byte, '\0'};
+			mBackend._TypeKey(code, bytes);
+		}
+		break;
+	}
+	case SDL_TEXTINPUT:
+		mBackend._TypeKey(0, event.text.text);
+		break;
+	case SDL_DROPTEXT:
+		if (event.drop.file != nullptr) {
+			mBackend._DropText(event.drop.file, _DropPoint(event.drop.windowID));
+			SDL_free(event.drop.file);
+		}
+		break;
 	case SDL_WINDOWEVENT:
 		if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
 			if (const Window* window = _FindBySdlId(event.window.windowID))
 				SDL_UpdateWindowSurface(window->window);
-		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !mBackend._IsGrabbed()) {
 			// Off our windows the desktop reports no motion: the pointer
-			// is wherever it went.
+			// is wherever it went. An open menu is told only what is
+			// reported, never a guess: it goes by the item under the pointer.
 			int x = 0;
 			int y = 0;
 			SDL_GetGlobalMouseState(&x, &y);
@@ -512,6 +555,39 @@ void SdlBackend::_ChangeButtons(uint32 buttons, bool down)
 		mServer.PressButtons(buttons, InputWait::kNoWait);
 	else
 		mServer.ReleaseButtons(buttons, InputWait::kNoWait);
+}
+
+void SdlBackend::_TypeKey(int32 code, const char* bytes)
+{
+	std::lock_guard gate(mInputGate);
+	if (mInputOpen)
+		mServer.TypeKey(code, bytes, 0, InputWait::kNoWait);
+}
+
+// Text another program dropped arrives as the colour it names, the way a
+// colour is dropped on this platform; other text is not understood here.
+void SdlBackend::_DropText(const char* text, BPoint where)
+{
+	rgb_color color;
+	if (!parse_color_text(text, &color))
+		return;
+	BMessage drop(B_SIMPLE_DATA);
+	drop.AddData(kDroppedColorField, B_RGB_COLOR_TYPE, &color, sizeof(color));
+	std::lock_guard gate(mInputGate);
+	if (mInputOpen)
+		mServer.DropMessage(drop, where, InputWait::kNoWait);
+}
+
+void SdlBackend::InputGrabChanged(bool held)
+{
+	std::lock_guard guard(mLock);
+	mGrabbed = held;
+}
+
+bool SdlBackend::_IsGrabbed() const
+{
+	std::lock_guard guard(mLock);
+	return mGrabbed;
 }
 
 } // namespace BPrivate

@@ -51,6 +51,9 @@ public:
 	// The shown windows over the headless desktop colour: what this process
 	// puts on the screen, not what other programs do.
 	status_t ReadScreen(Surface* into) const override;
+	// While held (a menu is open), leaving a window reports no guessed
+	// pointer position: the menu goes by what the desktop reports.
+	void InputGrabChanged(bool held) override;
 
 private:
 	struct SceneEntry;
@@ -65,6 +68,9 @@ private:
 	// Input from the SDL thread; dropped once the backend is stopping.
 	void _MovePointer(BPoint to);
 	void _ChangeButtons(uint32 buttons, bool down);
+	void _TypeKey(int32 code, const char* bytes);
+	void _DropText(const char* text, BPoint where);
+	bool _IsGrabbed() const;
 
 	DisplayServer& mServer;
 	const DisplayScale mScale;
@@ -81,6 +87,7 @@ private:
 	bool mWakeQueued = false;
 	bool mEventsReady = false;
 	bool mStopping = false;
+	bool mGrabbed = false;
 	uint32 mWakeEvent = 0;
 
 	// Held while the SDL thread delivers input; closed before the thread stops.

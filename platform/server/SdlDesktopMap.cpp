@@ -34,6 +34,19 @@ constexpr ButtonBit kButtons[] = {
     {SDL_BUTTON_MIDDLE, 0x4},
 };
 
+struct KeyBytes
+{
+	SDL_Keycode sdlKey;
+	char byte;
+	int32 code;
+};
+
+constexpr KeyBytes kKeys[] = {
+    {SDLK_ESCAPE, 0x1b, 0x01}, {SDLK_RETURN, 0x0a, 0x47},    {SDLK_KP_ENTER, 0x0a, 0x5b},
+    {SDLK_UP, 0x1e, 0x57},     {SDLK_DOWN, 0x1f, 0x62},      {SDLK_LEFT, 0x1c, 0x61},
+    {SDLK_RIGHT, 0x1d, 0x63},  {SDLK_BACKSPACE, 0x08, 0x1e}, {SDLK_TAB, 0x09, 0x26},
+};
+
 bool FloatsAboveOthers(WindowLayer layer)
 {
 	for (WindowLayer above : kAboveOthers) {
@@ -55,6 +68,18 @@ uint32 sdl_window_flags(WindowLayer layer, bool bordered, bool avoidsFront)
 	if (floats)
 		flags |= avoidsFront ? kFurniture : kTransient;
 	return flags;
+}
+
+bool server_key_of(int32 sdlKey, char* byte, int32* code)
+{
+	for (const KeyBytes& key : kKeys) {
+		if (key.sdlKey == sdlKey) {
+			*byte = key.byte;
+			*code = key.code;
+			return true;
+		}
+	}
+	return false;
 }
 
 uint32 server_button_of(uint8 sdlButton)

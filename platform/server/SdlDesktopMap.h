@@ -17,6 +17,11 @@ uint32 sdl_window_flags(WindowLayer layer, bool bordered, bool avoidsFront);
 // platform has none for.
 uint32 server_button_of(uint8 sdlButton);
 
+// For the keys that type no text of their own (Escape, Return, the
+// arrows): the byte the platform's B_KEY_DOWN carries and its key code.
+// False for every other key, whose text comes as text input.
+bool server_key_of(int32 sdlKey, char* byte, int32* code);
+
 } // namespace BPrivate
 
 #endif // _SDL_DESKTOP_MAP_H

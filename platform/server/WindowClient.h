@@ -25,6 +25,12 @@ inline constexpr char kClicks[] = "clicks";
 inline constexpr char kDragMessage[] = "be:drag_message";
 // On a move: the pointer is no longer over this window.
 inline constexpr char kExitedWindow[] = "be:window_exited";
+// Of B_KEY_DOWN events: the key's code, the UTF-8 text it types, and its
+// first byte.
+inline constexpr char kKey[] = "key";
+inline constexpr char kBytes[] = "bytes";
+inline constexpr char kByte[] = "byte";
+inline constexpr char kRawChar[] = "raw_char";
 } // namespace input_field
 
 class WindowClient

@@ -102,10 +102,33 @@ TEST(DeskbarOptions, BadArgumentsAreNamed)
 TEST(DeskbarOptions, HelpNamesEveryOptionAndCommand)
 {
 	const std::string usage = BPrivate::deskbar_usage("deskbar");
-	for (const char* word :
-	     {"--headless", "--board", "--dev-root", "--location", "--item", "--script", "--help",
-	      "load PATH", "tick [N]", "sleep MS", "move X Y", "move item NAME", "press BUTTONS X Y",
-	      "release", "snapshot FILE", "quit", "w83697hf", "it8705f", "right-bottom"}) {
+	for (const char* word : {"--headless",
+	                         "--board",
+	                         "--dev-root",
+	                         "--location",
+	                         "--item",
+	                         "--script",
+	                         "--help",
+	                         "load PATH",
+	                         "tick [N]",
+	                         "sleep MS",
+	                         "move X Y",
+	                         "move item NAME",
+	                         "press BUTTONS X Y",
+	                         "release",
+	                         "snapshot FILE",
+	                         "quit",
+	                         "w83697hf",
+	                         "it8705f",
+	                         "right-bottom",
+	                         "menu-dump FILE",
+	                         "choose LABEL > ... > LABEL",
+	                         "key NAME",
+	                         "drop-color R G B A X Y",
+	                         "drop FILE X Y",
+	                         "send NAME FILE",
+	                         "alert-button LABEL",
+	                         "\"item NAME\""}) {
 		EXPECT_NE(usage.find(word), std::string::npos) << word;
 	}
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace BPrivate;
 
 namespace {
@@ -79,6 +82,128 @@ const char* const kMalformedLines[] = {
     "snapshot a.png screen extra",
     "snapshot a.png printer",
     "quit now",
+    "press primary item",
+    "menu-dump",
+    "choose",
+    "choose A >  > B",
+    "choose > A",
+    "choose A >",
+    "key Tab",
+    "key",
+    "key Up Down",
+    "drop-color 1 2 3 4 5",
+    "drop-color 1 2 3 256 5 6",
+    "drop-color 1 2 3 -1 5 6",
+    "drop-color 1 2 3 4 item",
+    "drop file.msg 1",
+    "drop file.msg item",
+    "send Calidra",
+    "alert-button",
+};
+
+// The verbs that stand for a person's or another program's doings.
+struct InputLine
+{
+	const char* line;
+	ScriptVerb verb;
+	std::string argument;
+	std::string source;
+	std::string item;
+	BPoint where;
+	std::vector<std::string> path;
+	char key;
+	std::vector<int32> color;
+};
+
+const InputLine kInputLines[] = {
+    {"press secondary item Calidra",
+     ScriptVerb::kPress,
+     "",
+     "",
+     "Calidra",
+     BPoint(),
+     {},
+     0,
+     {0, 0, 0, 0}},
+    {"menu-dump /tmp/menu dump.txt",
+     ScriptVerb::kMenuDump,
+     "/tmp/menu dump.txt",
+     "",
+     "",
+     BPoint(),
+     {},
+     0,
+     {0, 0, 0, 0}},
+    {"choose Sensor Settings > Fan 1 > Fan Divisor > 4    (min. RPM: 1328) ",
+     ScriptVerb::kChoose,
+     "",
+     "",
+     "",
+     BPoint(),
+     {"Sensor Settings", "Fan 1", "Fan Divisor", "4    (min. RPM: 1328)"},
+     0,
+     {0, 0, 0, 0}},
+    {"choose Quit", ScriptVerb::kChoose, "", "", "", BPoint(), {"Quit"}, 0, {0, 0, 0, 0}},
+    {"key Escape", ScriptVerb::kKey, "", "", "", BPoint(), {}, 0x1b, {0, 0, 0, 0}},
+    {"key Return", ScriptVerb::kKey, "", "", "", BPoint(), {}, 0x0a, {0, 0, 0, 0}},
+    {"key Up", ScriptVerb::kKey, "", "", "", BPoint(), {}, 0x1e, {0, 0, 0, 0}},
+    {"key Down", ScriptVerb::kKey, "", "", "", BPoint(), {}, 0x1f, {0, 0, 0, 0}},
+    {"key Left", ScriptVerb::kKey, "", "", "", BPoint(), {}, 0x1c, {0, 0, 0, 0}},
+    {"key Right", ScriptVerb::kKey, "", "", "", BPoint(), {}, 0x1d, {0, 0, 0, 0}},
+    {"drop-color 255 0 16 255 100 5",
+     ScriptVerb::kDropColor,
+     "",
+     "",
+     "",
+     BPoint(100, 5),
+     {},
+     0,
+     {255, 0, 16, 255}},
+    {"drop-color 1 2 3 4 item Calidra",
+     ScriptVerb::kDropColor,
+     "",
+     "",
+     "Calidra",
+     BPoint(),
+     {},
+     0,
+     {1, 2, 3, 4}},
+    {"drop colour.msg 7 8",
+     ScriptVerb::kDrop,
+     "colour.msg",
+     "",
+     "",
+     BPoint(7, 8),
+     {},
+     0,
+     {0, 0, 0, 0}},
+    {"drop colour.msg item My Item",
+     ScriptVerb::kDrop,
+     "colour.msg",
+     "",
+     "My Item",
+     BPoint(),
+     {},
+     0,
+     {0, 0, 0, 0}},
+    {"send Calidra command.msg",
+     ScriptVerb::kSend,
+     "command.msg",
+     "Calidra",
+     "",
+     BPoint(),
+     {},
+     0,
+     {0, 0, 0, 0}},
+    {"alert-button Not now ",
+     ScriptVerb::kAlertButton,
+     "Not now",
+     "",
+     "",
+     BPoint(),
+     {},
+     0,
+     {0, 0, 0, 0}},
 };
 
 } // namespace
@@ -110,5 +235,24 @@ TEST(ScriptCommand, MalformedLinesAreRefusedWithAReason)
 		EXPECT_EQ(parse_script_line(line, &command, &error), B_BAD_VALUE);
 		EXPECT_FALSE(error.empty());
 		EXPECT_EQ(command.verb, ScriptVerb::kNothing);
+	}
+}
+
+TEST(ScriptCommand, InputLines)
+{
+	for (const InputLine& good : kInputLines) {
+		SCOPED_TRACE(good.line);
+		ScriptCommand command;
+		std::string error;
+		ASSERT_EQ(parse_script_line(good.line, &command, &error), B_OK) << error;
+		EXPECT_EQ(command.verb, good.verb);
+		EXPECT_EQ(command.argument, good.argument);
+		EXPECT_EQ(command.source, good.source);
+		EXPECT_EQ(command.item, good.item);
+		EXPECT_EQ(command.where, good.where);
+		EXPECT_EQ(command.path, good.path);
+		EXPECT_EQ(command.key, good.key);
+		const std::vector<int32> color(command.color, command.color + 4);
+		EXPECT_EQ(color, good.color);
 	}
 }

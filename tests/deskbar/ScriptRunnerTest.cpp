@@ -1,10 +1,15 @@
 #include "DeskbarTestFixture.h"
 
 #include <DisplayServer.h>
+#include <MenuTracker.h>
+#include <Message.h>
 #include <ScriptRunner.h>
+#include <TypeConstants.h>
 
 #include <png.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 using BPrivate::DisplayServer;
@@ -160,3 +165,159 @@ TEST_F(ScriptRunnerTest, SnapshotsOfTheItemTheTrayAndTheScreen)
 	EXPECT_EQ(screenPicture.width, 1024u);
 	EXPECT_EQ(screenPicture.height, 768u);
 }
+
+namespace {
+
+// The test item's context menu, opened by a secondary click, as a person
+// would open it.
+class ScriptMenuTest : public ScriptRunnerTest
+{
+protected:
+	void SetUp() override
+	{
+		ScriptRunnerTest::SetUp();
+		ASSERT_EQ(Run(std::string("load ") + DESKBAR_TEST_APP + "\n"), B_OK) << mError;
+		// The module stays loaded from test to test, and so does what it saw.
+		const TestItemObservations before = Observe();
+		mCommandsBefore = before.commandCount;
+		mDropsBefore = before.drops;
+	}
+
+	void TearDown() override
+	{
+		// Nothing stays open for the next test.
+		if (BPrivate::current_menu_tracker()) {
+			EXPECT_EQ(Run("key Escape\n"), B_OK) << mError;
+		}
+		ScriptRunnerTest::TearDown();
+	}
+
+	status_t OpenMenuAndRun(const std::string& script)
+	{
+		return Run(std::string("press secondary item ") + kTestItemName + "\nrelease\n" + script);
+	}
+
+	std::vector<uint32> Commands() const
+	{
+		const TestItemObservations seen = Observe();
+		return std::vector<uint32>(seen.commands + mCommandsBefore,
+		                           seen.commands + seen.commandCount);
+	}
+
+	int32 Drops() const { return Observe().drops - mDropsBefore; }
+
+	std::string ReadFile(const std::string& path)
+	{
+		std::ifstream file(path, std::ios::binary);
+		return std::string((std::istreambuf_iterator<char>(file)),
+		                   std::istreambuf_iterator<char>());
+	}
+
+	std::string WriteMessage(const BMessage& message)
+	{
+		const std::string path = Directory() + "/message";
+		std::vector<char> bytes(message.FlattenedSize());
+		EXPECT_EQ(message.Flatten(bytes.data(), bytes.size()), B_OK);
+		std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+		return path;
+	}
+
+	int32 mCommandsBefore = 0;
+	int32 mDropsBefore = 0;
+};
+
+TEST_F(ScriptMenuTest, MenuDumpWritesEveryLevelOfTheOpenMenu)
+{
+	const std::string dump = Directory() + "/menu.txt";
+	ASSERT_EQ(OpenMenuAndRun("menu-dump " + dump + "\n"), B_OK) << mError;
+	EXPECT_EQ(ReadFile(dump), "TestMenu\n"
+	                          "  First\n"
+	                          "  ----\n"
+	                          "  Sub >\n"
+	                          "    Inner\n"
+	                          "    Other [x]\n"
+	                          "    Grey [-]\n"
+	                          "  Ask\n");
+
+	ASSERT_EQ(Run("key Escape\n"), B_OK) << mError;
+	EXPECT_NE(Run("menu-dump " + dump + "\n"), B_OK);
+	EXPECT_EQ(mError, "line 1: no menu is open");
+	EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(ScriptMenuTest, ChooseRestsOnEachSubmenuAndClicksTheLastItem)
+{
+	ASSERT_EQ(OpenMenuAndRun("choose Sub > Inner\n"), B_OK) << mError;
+	EXPECT_EQ(Commands(), std::vector<uint32>{kTestItemInner});
+	EXPECT_EQ(BPrivate::current_menu_tracker(), nullptr);
+	// The menu deleted itself and its windows are gone: the tray is alone.
+	EXPECT_EQ(DisplayServer::Default().VisibleWindows().size(), 1u);
+
+	const struct
+	{
+		const char* path;
+		const char* error;
+	} kBadPaths[] = {
+	    {"Sub > Missing", "line 3: no item 'Missing' in the menu"},
+	    {"Sub > Grey", "line 3: the item 'Grey' is disabled"},
+	    {"First > Inner", "line 3: the item 'First' has no submenu"},
+	};
+	for (const auto& bad : kBadPaths) {
+		SCOPED_TRACE(bad.path);
+		EXPECT_NE(OpenMenuAndRun(std::string("choose ") + bad.path + "\n"), B_OK);
+		EXPECT_EQ(mError, bad.error);
+		ASSERT_EQ(Run("key Escape\n"), B_OK) << mError;
+	}
+	EXPECT_NE(Run("choose First\n"), B_OK);
+	EXPECT_EQ(mError, "line 1: no menu is open");
+	EXPECT_EQ(Commands(), std::vector<uint32>{kTestItemInner});
+}
+
+TEST_F(ScriptMenuTest, KeysNavigateTheMenu)
+{
+	ASSERT_EQ(OpenMenuAndRun("key Down\nkey Down\nkey Right\nkey Return\n"), B_OK) << mError;
+	EXPECT_EQ(Commands(), std::vector<uint32>{kTestItemInner});
+}
+
+TEST_F(ScriptMenuTest, AlertButtonPressesTheButtonOfTheFrontmostAlert)
+{
+	EXPECT_NE(Run("alert-button OK\n"), B_OK);
+	EXPECT_EQ(mError, "line 1: no alert is open");
+	ASSERT_EQ(OpenMenuAndRun("choose Ask\n"), B_OK) << mError;
+	EXPECT_NE(Run("alert-button Later\n"), B_OK);
+	EXPECT_EQ(mError, "line 1: the alert has no button 'Later'");
+
+	ASSERT_EQ(Run("alert-button OK\n"), B_OK) << mError;
+	EXPECT_EQ(Commands(), (std::vector<uint32>{kTestItemAsk, kTestItemAnswer}));
+	EXPECT_EQ(Observe().answer, 1);
+	EXPECT_EQ(DisplayServer::Default().VisibleWindows().size(), 1u);
+}
+
+TEST_F(ScriptMenuTest, DropsAndMessagesReachTheItemsView)
+{
+	ASSERT_EQ(Run(std::string("drop-color 1 2 3 4 item ") + kTestItemName + "\n"), B_OK) << mError;
+	TestItemObservations seen = Observe();
+	EXPECT_EQ(Drops(), 1);
+	EXPECT_EQ(std::vector<uint8>(seen.droppedColor, seen.droppedColor + 4),
+	          (std::vector<uint8>{1, 2, 3, 4}));
+
+	BMessage colour(kTestItemFirst);
+	const uint8 bytes[4] = {9, 8, 7, 6};
+	colour.AddData("RGBColor", B_RGB_COLOR_TYPE, bytes, sizeof(bytes));
+	const std::string file = WriteMessage(colour);
+	// At a point: the item's view covers (992, 2) to (1021, 17) on screen.
+	ASSERT_EQ(Run("drop " + file + " 1000 10\nsend " + kTestItemName + " " + file + "\n"), B_OK)
+	    << mError;
+	seen = Observe();
+	EXPECT_EQ(Drops(), 2);
+	EXPECT_EQ(std::vector<uint8>(seen.droppedColor, seen.droppedColor + 4),
+	          (std::vector<uint8>{9, 8, 7, 6}));
+	EXPECT_EQ(Commands(), std::vector<uint32>{kTestItemFirst});
+
+	EXPECT_NE(Run("send Nothing " + file + "\n"), B_OK);
+	EXPECT_EQ(mError, "line 1: no item named Nothing");
+	EXPECT_NE(Run("drop " + Directory() + "/none 1 1\n"), B_OK);
+	EXPECT_EQ(mError, "line 1: cannot read " + Directory() + "/none");
+}
+
+} // namespace

@@ -2,13 +2,19 @@
 // itself, and notes what the host did with it.
 #include "TestItemObservations.h"
 
+#include <Alert.h>
 #include <Archivable.h>
 #include <Deskbar.h>
 #include <Entry.h>
+#include <Invoker.h>
+#include <MenuItem.h>
 #include <Message.h>
+#include <PopUpMenu.h>
 #include <Roster.h>
+#include <TypeConstants.h>
 #include <View.h>
 
+#include <cstring>
 #include <mutex>
 
 // The twin module is this item under another class name, with a view of the
@@ -84,8 +90,43 @@ public:
 		sSeen.deskbarLocation = location;
 	}
 
+	// A secondary click opens a menu the way a tray item does: First, a
+	// separator, Sub (Inner, a marked Other, a disabled Grey), Ask.
+	void MouseDown(BPoint where) override
+	{
+		uint32 buttons = 0;
+		GetMouse(&where, &buttons, true);
+		if (buttons != B_SECONDARY_MOUSE_BUTTON)
+			return;
+		auto* sub = new BMenu("Sub");
+		sub->AddItem(new BMenuItem("Inner", new BMessage(kTestItemInner)));
+		sub->AddItem(new BMenuItem("Other", new BMessage('toth')));
+		sub->AddItem(new BMenuItem("Grey", new BMessage('tgry')));
+		sub->ItemAt(1)->SetMarked(true);
+		sub->ItemAt(2)->SetEnabled(false);
+		sub->SetTargetForItems(this);
+		auto* menu = new BPopUpMenu("TestMenu", false, false);
+		menu->AddItem(new BMenuItem("First", new BMessage(kTestItemFirst)));
+		menu->AddSeparatorItem();
+		menu->AddItem(sub);
+		menu->AddItem(new BMenuItem("Ask", new BMessage(kTestItemAsk)));
+		menu->SetTargetForItems(this);
+		menu->SetAsyncAutoDestruct(true);
+		menu->Go(ConvertToScreen(where), true, false, ConvertToScreen(Bounds()), true);
+	}
+
 	void MessageReceived(BMessage* message) override
 	{
+		if (message->WasDropped()) {
+			_NoteDrop(message);
+			return;
+		}
+		_NoteCommand(message);
+		if (message->what == kTestItemAsk) {
+			auto* alert = new BAlert("Question", "Really?", "Cancel", "OK");
+			alert->Go(new BInvoker(new BMessage(kTestItemAnswer), this));
+			return;
+		}
 		if (message->what != kTestItemRemoveYourself) {
 			BView::MessageReceived(message);
 			return;
@@ -93,6 +134,26 @@ public:
 		const status_t status = BDeskbar().RemoveItem(Name());
 		std::lock_guard guard(sLock);
 		sSeen.removeStatus = status;
+	}
+
+private:
+	void _NoteCommand(BMessage* message)
+	{
+		std::lock_guard guard(sLock);
+		if (sSeen.commandCount < kTestItemCommandsKept)
+			sSeen.commands[sSeen.commandCount++] = message->what;
+		if (message->what == kTestItemAnswer)
+			message->FindInt32("which", &sSeen.answer);
+	}
+
+	void _NoteDrop(BMessage* message)
+	{
+		const void* data = nullptr;
+		ssize_t size = 0;
+		std::lock_guard guard(sLock);
+		sSeen.drops++;
+		if (message->FindData("RGBColor", B_RGB_COLOR_TYPE, &data, &size) == B_OK && size >= 4)
+			memcpy(sSeen.droppedColor, data, 4);
 	}
 };
 

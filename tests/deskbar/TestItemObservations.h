@@ -11,6 +11,13 @@ inline constexpr char kTestItemName[] = "TestItem";
 inline constexpr char kTestItemSignature[] = "application/x-vnd.Calidra-DeskbarTestItem";
 // Sent to the item: it removes itself from the Deskbar from its own hook.
 inline constexpr uint32 kTestItemRemoveYourself = 'tirm';
+// Its context menu's commands, and the alert "Ask" opens; the alert's answer
+// comes back as kTestItemAnswer with "which".
+inline constexpr uint32 kTestItemFirst = 'tfst';
+inline constexpr uint32 kTestItemInner = 'tinr';
+inline constexpr uint32 kTestItemAsk = 'task';
+inline constexpr uint32 kTestItemAnswer = 'tans';
+inline constexpr int32 kTestItemCommandsKept = 64;
 // The view is kTestItemWidth x kTestItemHeight pixels.
 inline constexpr float kTestItemWidth = 30;
 inline constexpr float kTestItemHeight = 16;
@@ -26,6 +33,13 @@ struct TestItemObservations
 	BRect deskbarFrame;
 	int32 deskbarLocation = -1;
 	status_t removeStatus = B_ERROR;
+	// The commands the view received, the first few, in order.
+	uint32 commands[kTestItemCommandsKept] = {};
+	int32 commandCount = 0;
+	int32 answer = -1;
+	// Dropped messages, and the first four bytes of the last one's "RGBColor".
+	int32 drops = 0;
+	uint8 droppedColor[4] = {};
 };
 
 using TestItemObserveFunction = void (*)(TestItemObservations*);

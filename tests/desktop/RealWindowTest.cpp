@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,6 +36,7 @@ constexpr int32 kScreenHeight = 480;
 constexpr char kBoard[] = "sim:w83697hf,temp0=45,temp1=38.5";
 constexpr rgb_color kDangerColor = {250, 0, 0, 255};
 constexpr rgb_color kNormalColor = {0, 0, 230, 255};
+constexpr rgb_color kWarnColor = {250, 250, 0, 255};
 
 struct Glyph
 {
@@ -111,9 +114,16 @@ struct Place
 	}
 };
 
+void PrintTo(const Place& place, std::ostream* out);
+
 std::ostream& operator<<(std::ostream& out, const Place& place)
 {
 	return out << place.width << "x" << place.height << " at " << place.x << "," << place.y;
+}
+
+void PrintTo(const Place& place, std::ostream* out)
+{
+	*out << place;
 }
 
 // The item as it must look: a digit colour where a glyph is lit, the tray's
@@ -121,13 +131,17 @@ std::ostream& operator<<(std::ostream& out, const Place& place)
 class ExpectedItem
 {
 public:
-	explicit ExpectedItem(int32 scale) : mScale(scale), mLit(kItemWidth * kItemHeight)
+	// secondColor: what the second reading, normal by default, is shown in.
+	explicit ExpectedItem(int32 scale, rgb_color secondColor = kNormalColor)
+	    : mScale(scale), mLit(kItemWidth * kItemHeight)
 	{
 		for (const PlacedGlyph& placed : kItemGlyphs) {
+			const rgb_color color =
+			    SameRgb(placed.color, kNormalColor) ? secondColor : placed.color;
 			for (int32 row = 0; row < 15; row++) {
 				for (int32 column = 0; column < placed.glyph->width; column++) {
 					if (placed.glyph->rows[row][column] == '#')
-						mLit[row * kItemWidth + placed.x + column] = placed.color;
+						mLit[row * kItemWidth + placed.x + column] = color;
 				}
 			}
 		}
@@ -228,8 +242,9 @@ protected:
 		return text.str();
 	}
 
-	// The host's windows that are on the screen, in no particular order.
-	std::vector<Place> HostWindows()
+	// The host's windows that are on the screen, in no particular order;
+	// windowIds, when given, gets their X ids in the same order.
+	std::vector<Place> HostWindows(std::vector<std::string>* windowIds = nullptr)
 	{
 		std::string ids;
 		// Finding none is a failure to xdotool.
@@ -263,6 +278,8 @@ protected:
 					place.height = value;
 			}
 			windows.push_back(place);
+			if (windowIds != nullptr)
+				windowIds->push_back(id);
 		}
 		return windows;
 	}
@@ -282,6 +299,55 @@ protected:
 		ASSERT_TRUE(desktop::RunTool(
 		    {mXdotool, "mousemove", "--sync", std::to_string(x), std::to_string(y)}, mEnvironment,
 		    &ignored));
+	}
+
+	// Pressed and released a moment apart, as a person clicks: the item
+	// reads the buttons from its queue when the press arrives, and a release
+	// already queued there would say none is down.
+	void TypeKeys(const std::vector<std::string>& keys)
+	{
+		std::vector<std::string> command = {mXdotool, "key"};
+		command.insert(command.end(), keys.begin(), keys.end());
+		std::string ignored;
+		ASSERT_TRUE(desktop::RunTool(command, mEnvironment, &ignored));
+	}
+
+	// Waits until the host shows exactly `count` windows.
+	std::vector<Place> WaitForWindows(size_t count)
+	{
+		std::vector<Place> windows;
+		desktop::WaitUntil([&] {
+			windows = HostWindows();
+			return windows.size() == count;
+		});
+		return windows;
+	}
+
+	void Click(int32 button)
+	{
+		constexpr auto kHeld = std::chrono::milliseconds(100);
+		std::string ignored;
+		ASSERT_TRUE(desktop::RunTool({mXdotool, "mousedown", std::to_string(button)}, mEnvironment,
+		                             &ignored));
+		std::this_thread::sleep_for(kHeld);
+		ASSERT_TRUE(desktop::RunTool({mXdotool, "mouseup", std::to_string(button)}, mEnvironment,
+		                             &ignored));
+	}
+
+	// Waits for a window that is not one of `before`, and gives its place.
+	void WaitForNewWindow(const std::vector<Place>& before, Place* opened)
+	{
+		std::vector<Place> added;
+		desktop::WaitUntil([&] {
+			added.clear();
+			for (const Place& window : HostWindows()) {
+				if (std::find(before.begin(), before.end(), window) == before.end())
+					added.push_back(window);
+			}
+			return added.size() == 1;
+		});
+		ASSERT_EQ(added.size(), 1u) << "no menu window opened";
+		*opened = added[0];
 	}
 
 	// Waits for the tray alone on the screen with the item shown once in
@@ -374,6 +440,147 @@ TEST_P(RealWindow, HoverOpensThePopupBesideTheTrayAndLeavingClosesIt)
 		return windows.size() == 1;
 	});
 	EXPECT_EQ(windows.size(), 1u) << "the popup stayed after the pointer left the item";
+}
+
+// A menu's rows from the top: 'I' an item, '-' a separator.
+struct MenuRows
+{
+	const char* rows;
+
+	int32 Items() const { return static_cast<int32>(std::count(rows, rows + strlen(rows), 'I')); }
+	int32 Separators() const { return static_cast<int32>(strlen(rows)) - Items(); }
+};
+
+constexpr int32 kMenuBorder = 1;
+constexpr int32 kSeparatorHeight = 8;
+constexpr MenuRows kMainMenu = {"I-I-I-I-I"};
+
+// The middle of row `index` of a menu window, in real pixels; every item
+// row is itemHeight server pixels high.
+std::pair<int32, int32> RowCentre(const Place& menu, int32 scale, int32 itemHeight,
+                                  const char* rows, int32 index)
+{
+	int32 top = kMenuBorder;
+	for (int32 row = 0; row < index; row++)
+		top += rows[row] == 'I' ? itemHeight : kSeparatorHeight;
+	return {menu.x + menu.width / 2, menu.y + scale * (top + itemHeight / 2)};
+}
+
+TEST_P(RealWindow, ChoosingFromTheContextMenuChangesTheDigitsColour)
+{
+	const int32 scale = GetParam();
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(ExpectedItem(scale), &tray, &shown));
+
+	// Hovering opens the popup first; the secondary click then the menu.
+	MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+	desktop::WaitUntil([&] { return HostWindows().size() == 2; });
+	std::vector<Place> open = HostWindows();
+	ASSERT_EQ(open.size(), 2u) << "no popup while the pointer is over the item";
+	Click(3);
+	Place menu;
+	ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, &menu));
+	EXPECT_TRUE(menu.x >= 0 && menu.x + menu.width <= kScreenWidth) << "menu " << menu;
+	// Every item row is as high as the others: the main menu tells how high.
+	const int32 itemHeight =
+	    (menu.height / scale - 2 * kMenuBorder - kSeparatorHeight * kMainMenu.Separators()) /
+	    kMainMenu.Items();
+
+	// "Sensor Settings > Temperature 2 > Warn Threshold > 35°": the second
+	// reading, 38.5, is then past its warning level but not its danger level.
+	struct Step
+	{
+		const char* rows;
+		int32 index;
+	};
+	const Step kPath[] = {{kMainMenu.rows, 0}, {"I-II", 3}, {"II", 1}, {"II", 1}};
+	Place level = menu;
+	for (size_t step = 0; step < std::size(kPath); step++) {
+		SCOPED_TRACE(step);
+		const auto [x, y] =
+		    RowCentre(level, scale, itemHeight, kPath[step].rows, kPath[step].index);
+		open = HostWindows();
+		MovePointer(x, y);
+		if (step + 1 < std::size(kPath)) {
+			ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, &level));
+		}
+	}
+	Click(1);
+
+	const ExpectedItem warned(scale, kWarnColor);
+	desktop::WaitUntil([&] {
+		XwdImage screen;
+		return HostWindows().size() <= 2 && Screenshot(&screen) &&
+		       warned.FindIn(screen).size() == 1;
+	});
+	XwdImage screen;
+	ASSERT_TRUE(Screenshot(&screen));
+	EXPECT_EQ(warned.FindIn(screen).size(), 1u)
+	    << "the second reading is not in the warning colour";
+	EXPECT_LE(HostWindows().size(), 2u) << "a menu window stayed open";
+}
+
+TEST_P(RealWindow, KeysCloseTheMenuChooseFromItAndAnswerTheAlert)
+{
+	const int32 scale = GetParam();
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(ExpectedItem(scale), &tray, &shown));
+	MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+	std::vector<Place> open = WaitForWindows(2);
+	ASSERT_EQ(open.size(), 2u) << "no popup while the pointer is over the item";
+
+	Click(3);
+	Place menu;
+	ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, &menu));
+	TypeKeys({"Escape"});
+	desktop::WaitUntil([&] {
+		const std::vector<Place> windows = HostWindows();
+		return std::find(windows.begin(), windows.end(), menu) == windows.end();
+	});
+	const std::vector<Place> afterEscape = HostWindows();
+	EXPECT_EQ(std::find(afterEscape.begin(), afterEscape.end(), menu), afterEscape.end())
+	    << "Escape left the menu open";
+
+	// Down four times past the separators to "About…", which Return chooses.
+	open = HostWindows();
+	Click(3);
+	ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, &menu));
+	TypeKeys({"Down", "Down", "Down", "Down", "Return"});
+	constexpr int32 kAlertWidth = 320;
+	Place alert;
+	desktop::WaitUntil([&] {
+		for (const Place& window : HostWindows()) {
+			if (window.width == kAlertWidth * scale)
+				alert = window;
+		}
+		return alert.width != 0;
+	});
+	ASSERT_EQ(alert.width, kAlertWidth * scale) << "no About alert";
+	EXPECT_FALSE(alert.Overlaps(tray)) << "alert " << alert;
+	// Onto the alert, off its button: the item's popup closes, and the
+	// alert is the frontmost window that takes keys.
+	MovePointer(alert.x + 2, alert.y + 2);
+	std::vector<Place> windows = WaitForWindows(2);
+	ASSERT_EQ(windows.size(), 2u) << "the popup stayed: " << ::testing::PrintToString(windows);
+
+	// The menu that had the keyboard is gone; the alert is given it, as a
+	// click would give it.
+	std::vector<std::string> ids;
+	windows = HostWindows(&ids);
+	const size_t alertIndex = std::find(windows.begin(), windows.end(), alert) - windows.begin();
+	ASSERT_LT(alertIndex, ids.size());
+	std::string ignored;
+	ASSERT_TRUE(desktop::RunTool({mXdotool, "windowfocus", "--sync", ids[alertIndex]}, mEnvironment,
+	                             &ignored));
+	TypeKeys({"Return"});
+	const auto alertShown = [&] {
+		const std::vector<Place> shownNow = HostWindows();
+		return std::find(shownNow.begin(), shownNow.end(), alert) != shownNow.end();
+	};
+	desktop::WaitUntil([&] { return !alertShown(); });
+	EXPECT_FALSE(alertShown()) << "Return left the alert open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RealWindow, testing::Values(1, 2),

@@ -48,3 +48,22 @@ TEST(SdlDesktopMap, ButtonsArePrimarySecondaryTertiary)
 		EXPECT_EQ(BPrivate::server_button_of(c.sdlButton), c.button);
 	}
 }
+
+TEST(SdlDesktopMap, KeysWithoutTextBecomeTheirPlatformBytes)
+{
+	const struct
+	{
+		SDL_Keycode sdlKey;
+		bool known;
+		char byte;
+	} cases[] = {{SDLK_ESCAPE, true, 0x1b}, {SDLK_RETURN, true, 0x0a}, {SDLK_KP_ENTER, true, 0x0a},
+	             {SDLK_UP, true, 0x1e},     {SDLK_DOWN, true, 0x1f},   {SDLK_LEFT, true, 0x1c},
+	             {SDLK_RIGHT, true, 0x1d},  {SDLK_a, false, 0},        {SDLK_F1, false, 0}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.sdlKey);
+		char byte = 0;
+		int32 code = 0;
+		EXPECT_EQ(BPrivate::server_key_of(c.sdlKey, &byte, &code), c.known);
+		EXPECT_EQ(byte, c.byte);
+	}
+}

@@ -172,6 +172,52 @@ TEST_F(DisplayServerTest, WindowsComingAndGoingUnderAStillPointerAreTold)
 	EXPECT_TRUE(first.events[1].exited);
 }
 
+TEST_F(DisplayServerTest, KeysGoToTheFrontWindowWithTheirText)
+{
+	server.TypeKey(1, "\x1b");
+	AddShown(&first, BRect(0, 0, 9, 9));
+	AddShown(&second, BRect(20, 0, 29, 9), WindowLayer::kFloatingAll);
+	AddShown(&third, BRect(0, 20, 9, 29));
+	RecordingClient avoiding;
+	server.SetWindowAvoidsFocus(AddShown(&avoiding, BRect(30, 0, 39, 9), WindowLayer::kModalAll),
+	                            true);
+	server.TypeKey(0x47, "\n");
+
+	EXPECT_TRUE(first.events.empty());
+	EXPECT_TRUE(third.events.empty());
+	EXPECT_TRUE(avoiding.events.empty());
+	ASSERT_EQ(second.events.size(), 1u);
+	EXPECT_EQ(second.events[0].what, uint32(B_KEY_DOWN));
+}
+
+TEST_F(DisplayServerTest, AnInputGrabTakesPointerAndKeysUntilReleased)
+{
+	AddShown(&first, BRect(0, 0, 9, 9));
+	RecordingClient grab;
+	server.MovePointer(BPoint(3, 3));
+	const int32 id = server.GrabInput(std::shared_ptr<WindowClient>(&grab, [](auto*) {}));
+	server.MovePointer(BPoint(30, 20));
+	server.PressButtons(DisplayServer::kPrimaryButton);
+	server.ReleaseButtons(DisplayServer::kPrimaryButton);
+	server.TypeKey(0x47, "\n");
+
+	ASSERT_EQ(first.events.size(), 1u);
+	std::vector<uint32> grabbed;
+	for (const Seen& seen : grab.events)
+		grabbed.push_back(seen.what);
+	EXPECT_EQ(grabbed, (std::vector<uint32>{B_MOUSE_MOVED, B_MOUSE_DOWN, B_MOUSE_UP, B_KEY_DOWN}));
+	// In screen coordinates, whatever window is under the pointer.
+	EXPECT_EQ(grab.events[0].where, BPoint(30, 20));
+
+	// Released, the window learns the pointer left it meanwhile.
+	server.ReleaseInputGrab(id);
+	ASSERT_EQ(first.events.size(), 2u);
+	EXPECT_TRUE(first.events[1].exited);
+	server.MovePointer(BPoint(2, 2));
+	EXPECT_EQ(first.events.size(), 3u);
+	EXPECT_EQ(grab.events.size(), 4u);
+}
+
 TEST_F(DisplayServerTest, ADropReachesTheWindowUnderThePointerBeforeItsMouseUp)
 {
 	AddShown(&first, BRect(0, 0, 9, 9));
