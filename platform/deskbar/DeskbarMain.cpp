@@ -2,6 +2,7 @@
 // session runs it, or for one script on a virtual clock.
 #include <AppDefs.h>
 #include <Application.h>
+#include <AutostartEntry.h>
 #include <BEntry.h>
 #include <Clock.h>
 #include <Deskbar.h>
@@ -12,6 +13,7 @@
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
 #include <Entry.h>
+#include <HeadlessBackend.h>
 #include <HostBoard.h>
 #include <OptionsFile.h>
 #include <PortBus.h>
@@ -20,12 +22,16 @@
 #include <StatusText.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace BPrivate;
 
@@ -109,6 +115,48 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	return result;
 }
 
+// A virtual screen of the size asked, or the display the environment offers.
+status_t set_up_display(const DeskbarOptions& options, std::string* notice)
+{
+	notice->clear();
+	if (options.screenWidth > 0) {
+		return DisplayServer::Default().SetBackend(
+		    std::make_unique<HeadlessBackend>(options.screenWidth, options.screenHeight));
+	}
+	return install_display_backend(DisplayServer::Default(), options.headless, options.scale,
+	                               notice);
+}
+
+// The name the help shows, without the directory it was started from.
+const char* program_name(const char* path)
+{
+	const char* slash = std::strrchr(path, '/');
+	return slash != nullptr ? slash + 1 : path;
+}
+
+// Login starts the executable that was asked, wherever it is installed.
+int set_autostart(bool on)
+{
+	std::string entry;
+	if (AutostartEntry::Path(&entry) != B_OK)
+		return fail("no settings directory for the autostart entry");
+	if (!on) {
+		if (AutostartEntry::Disable() != B_OK)
+			return fail("cannot remove " + entry);
+		std::printf("Removed %s: the Deskbar no longer starts at login.\n", entry.c_str());
+		return 0;
+	}
+	char executable[PATH_MAX];
+	const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+	if (length <= 0)
+		return fail("cannot tell where this executable is");
+	executable[length] = '\0';
+	if (AutostartEntry::Enable(executable) != B_OK)
+		return fail("cannot write " + entry);
+	std::printf("Wrote %s: the Deskbar starts at login.\n", entry.c_str());
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,9 +174,15 @@ int main(int argc, char** argv)
 		return fail_usage(error, argv[0]);
 	}
 	if (options.help) {
-		std::fputs(deskbar_usage(argv[0]).c_str(), stdout);
+		std::fputs(deskbar_usage(program_name(argv[0])).c_str(), stdout);
 		return 0;
 	}
+	if (options.version) {
+		std::fputs(deskbar_version().c_str(), stdout);
+		return 0;
+	}
+	if (options.autostart.has_value())
+		return set_autostart(*options.autostart);
 	if (options.listSensors)
 		return print_sensor_list(options, &error) == B_OK ? 0 : fail(error);
 
@@ -150,11 +204,11 @@ int main(int argc, char** argv)
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	std::string notice;
-	if (install_display_backend(DisplayServer::Default(), options.headless, options.scale,
-	                            &notice) != B_OK)
+	if (set_up_display(options, &notice) != B_OK)
 		return fail("cannot set up the display");
 	if (!notice.empty())
 		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
+	DisplayServer::Default().SetSnapshotScale(options.scale);
 
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;

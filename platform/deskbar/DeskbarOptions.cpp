@@ -1,5 +1,6 @@
 #include <DeskbarOptions.h>
 
+#include <CalidraVersion.h>
 #include <DisplayScale.h>
 #include <Errors.h>
 
@@ -116,11 +117,58 @@ status_t set_help(DeskbarOptions* options, const char*, std::string*)
 	return B_OK;
 }
 
+status_t set_version(DeskbarOptions* options, const char*, std::string*)
+{
+	options->version = true;
+	return B_OK;
+}
+
+status_t set_autostart(DeskbarOptions* options, const char* value, std::string* error)
+{
+	if (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0) {
+		options->autostart = std::strcmp(value, "on") == 0;
+		return B_OK;
+	}
+	*error = std::string("--autostart takes on or off, not '") + value + "'";
+	return B_BAD_VALUE;
+}
+
+// The program's name, --autostart and its value.
+constexpr int kAutostartArgumentCount = 3;
+
+// Far beyond any screen, far below what the pixel count can hold.
+constexpr long kMaximumScreenSide = 16384;
+
+status_t set_screen(DeskbarOptions* options, const char* value, std::string* error)
+{
+	char* end = nullptr;
+	const long width = std::strtol(value, &end, 10);
+	long height = 0;
+	if (end != value && *end == 'x') {
+		const char* heightText = end + 1;
+		height = std::strtol(heightText, &end, 10);
+		if (end == heightText)
+			height = 0;
+	}
+	if (*end != '\0' || width < 1 || height < 1 || width > kMaximumScreenSide ||
+	    height > kMaximumScreenSide) {
+		*error = "--screen takes WIDTHxHEIGHT, 1 to " + std::to_string(kMaximumScreenSide) +
+		         " each, not '" + value + "'";
+		return B_BAD_VALUE;
+	}
+	options->headless = true;
+	options->screenWidth = static_cast<int32>(width);
+	options->screenHeight = static_cast<int32>(height);
+	return B_OK;
+}
+
 constexpr Option kOptions[] = {
     {"--headless", false, set_headless}, {"--scale", true, set_scale},
     {"--board", true, set_board},        {"--dev-root", true, set_dev_root},
     {"--location", true, set_location},  {"--item", true, add_item},
     {"--script", true, set_script},      {"--help", false, set_help},
+    {"--version", false, set_version},   {"--autostart", true, set_autostart},
+    {"--screen", true, set_screen},
 };
 
 // Where the machine's own sensors and real ports come in.
@@ -173,6 +221,12 @@ status_t parse_deskbar_options(int argc, const char* const* argv, DeskbarOptions
 		if (status != B_OK)
 			return status;
 	}
+	// The login entry starts the plain host: options given with it would
+	// look kept, and are not.
+	if (options->autostart.has_value() && argc != kAutostartArgumentCount) {
+		*error = "--autostart takes no other argument";
+		return B_BAD_VALUE;
+	}
 	return B_OK;
 }
 
@@ -203,7 +257,9 @@ std::string deskbar_usage(const char* programName)
 
   --headless        the virtual screen, even when there is a desktop; without
                     $DISPLAY and $WAYLAND_DISPLAY it is the virtual screen anyway
-  --scale N         on the desktop, show every pixel as N x N (1 to 4)
+  --scale N         show every pixel as N x N (1 to 4), on the desktop and in
+                    the script's snapshots
+  --screen WxH      the virtual screen, W x H pixels (default 1024x768)
   --board SPEC      what answers at the ISA ports:
                       auto    hwmon when this machine has sensors, else sim
                               (the default)
@@ -227,9 +283,14 @@ std::string deskbar_usage(const char* programName)
   --location NAME   top, bottom, left-top, right-top (the default),
                     left-bottom or right-bottom
   --item PATH       load the item of the executable PATH at start
-                    (its module is PATH-item.so); may be given more than once
+                    (its module is PATH-item.so, or PREFIX/lib/NAME/NAME-item.so
+                    for PATH PREFIX/bin/NAME); may be given more than once
   --script FILE     run the commands in FILE on a virtual clock, then exit
+  --autostart on|off
+                    start the Deskbar at login (an entry in
+                    $XDG_CONFIG_HOME/autostart), or no longer, and exit
   --help            show this help and exit
+  --version         show the version and exit
 
 Script commands, one a line (blank lines and lines starting with # are skipped):
   load PATH                 load the item of the executable PATH
@@ -265,6 +326,11 @@ Items the Deskbar shows come back at its next start. Applications reach it
 through a socket in $XDG_RUNTIME_DIR/deskbar (else /tmp/deskbar-UID).
 The items' own output goes to the standard output.
 )";
+}
+
+std::string deskbar_version()
+{
+	return std::string("deskbar (Calidra) ") + kCalidraVersion + "\n";
 }
 
 } // namespace BPrivate

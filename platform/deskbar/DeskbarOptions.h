@@ -4,6 +4,7 @@
 
 #include <Deskbar.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct DeskbarOptions
 	std::vector<std::string> items;
 	std::string script;
 	bool help = false;
+	bool version = false;
+	// --screen: the virtual screen at this size; 0 x 0 for the default.
+	int32 screenWidth = 0;
+	int32 screenHeight = 0;
+	// --autostart on (true) or off (false): write or remove the login entry
+	// and exit.
+	std::optional<bool> autostart;
 };
 
 // B_OK with the options, or B_BAD_VALUE with error naming the bad argument.
@@ -41,6 +49,8 @@ const char* location_name(deskbar_location location);
 
 // What --help prints.
 std::string deskbar_usage(const char* programName);
+// What --version prints.
+std::string deskbar_version();
 
 } // namespace BPrivate
 

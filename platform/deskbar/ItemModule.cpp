@@ -20,11 +20,31 @@ namespace {
 constexpr type_code kSignatureType = 'MIMS';
 constexpr char kSignatureName[] = "BEOS:APP_SIG";
 
+// An installed executable's directory, and where its module is under the
+// same prefix.
+constexpr char kBin[] = "/bin";
+constexpr char kLibrary[] = "/lib/";
+
 } // namespace
 
-ItemModule::ItemModule(const std::string& executablePath)
-    : mExecutablePath(executablePath), mModulePath(executablePath + kModuleSuffix)
+ItemModule::ItemModule(const std::string& executablePath) : mExecutablePath(executablePath)
 {
+}
+
+std::vector<std::string> ItemModule::CandidatePaths(const std::string& executablePath)
+{
+	std::vector<std::string> candidates = {executablePath + kModuleSuffix};
+	const size_t slash = executablePath.rfind('/');
+	if (slash == std::string::npos)
+		return candidates;
+	const std::string name = executablePath.substr(slash + 1);
+	const std::string directory = executablePath.substr(0, slash);
+	const size_t prefixEnd = directory.rfind('/');
+	if (prefixEnd != std::string::npos &&
+	    directory.compare(prefixEnd, std::string::npos, kBin) == 0)
+		candidates.push_back(directory.substr(0, prefixEnd) + kLibrary + name + "/" + name +
+		                     kModuleSuffix);
+	return candidates;
 }
 
 status_t ItemModule::Load(std::string* error)
@@ -35,6 +55,19 @@ status_t ItemModule::Load(std::string* error)
 	if (stat(mExecutablePath.c_str(), &executable) == 0 && !S_ISREG(executable.st_mode)) {
 		*error = mExecutablePath + " is not a regular file";
 		return B_ERROR;
+	}
+	const std::vector<std::string> candidates = CandidatePaths(mExecutablePath);
+	for (const std::string& candidate : candidates) {
+		if (access(candidate.c_str(), R_OK) == 0) {
+			mModulePath = candidate;
+			break;
+		}
+	}
+	if (mModulePath.empty()) {
+		*error = "no item module " + candidates.front();
+		for (size_t index = 1; index < candidates.size(); index++)
+			*error += " or " + candidates[index];
+		return B_ENTRY_NOT_FOUND;
 	}
 	const status_t checked = check_loadable_module(mModulePath, error);
 	if (checked != B_OK)

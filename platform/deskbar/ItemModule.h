@@ -1,14 +1,16 @@
-// The code of a Deskbar item: the shared module PATH + "-item.so" beside the
+// The code of a Deskbar item: the shared module NAME + "-item.so" of the
 // executable PATH (an executable itself cannot be loaded into another
-// process). Loading it also tells the roster that the executable carries
-// the signature in its resources, so the item finds its own file by
-// signature as it would in an application.
+// process), beside it as built, or in PREFIX/lib/NAME/ when the executable
+// is installed as PREFIX/bin/NAME. Loading it also tells the roster that
+// the executable carries the signature in its resources, so the item finds
+// its own file by signature as it would in an application.
 #ifndef _ITEM_MODULE_H
 #define _ITEM_MODULE_H
 
 #include <SupportDefs.h>
 
 #include <string>
+#include <vector>
 
 class BView;
 
@@ -25,7 +27,10 @@ public:
 	// must never point into unmapped code.
 	explicit ItemModule(const std::string& executablePath);
 
-	// B_ENTRY_NOT_FOUND when the module is missing, B_ERROR when it is no
+	// Where the module of that executable may be, in the order they are tried.
+	static std::vector<std::string> CandidatePaths(const std::string& executablePath);
+
+	// B_ENTRY_NOT_FOUND when no candidate exists, B_ERROR when it is no
 	// whole shared object, cannot be loaded or has no entry point; error says
 	// which on stderr's behalf.
 	[[nodiscard]] status_t Load(std::string* error);
@@ -34,6 +39,7 @@ public:
 
 	// The executable's signature from its resources, or "" when it has none.
 	const std::string& Signature() const { return mSignature; }
+	// The module Load() found, "" before.
 	const std::string& ModulePath() const { return mModulePath; }
 
 private:

@@ -12,7 +12,6 @@
 #include <MenuTracker.h>
 #include <Message.h>
 #include <MessageRunner.h>
-#include <PngWriter.h>
 #include <PopUpMenu.h>
 #include <Surface.h>
 #include <TrayWindow.h>
@@ -284,7 +283,7 @@ status_t ScriptRunner::_SnapshotItem(const ScriptCommand& command, std::string* 
 	if (status == B_OK)
 		status = crop(pixels, frame, &item);
 	if (status == B_OK)
-		status = PngWriter::Write(item, command.argument.c_str());
+		status = DisplayServer::Default().WritePng(item, command.argument.c_str());
 	if (status != B_OK)
 		*error = "cannot write " + command.argument;
 	return status;

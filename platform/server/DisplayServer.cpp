@@ -317,7 +317,7 @@ status_t DisplayServer::WriteScreenPng(const char* path) const
 	Surface screen;
 	status_t status = ReadScreen(&screen);
 	if (status == B_OK)
-		status = PngWriter::Write(screen, path);
+		status = WritePng(screen, path);
 	return status;
 }
 
@@ -326,8 +326,28 @@ status_t DisplayServer::WriteWindowPng(int32 id, const char* path) const
 	Surface content;
 	status_t status = ReadWindow(id, &content);
 	if (status == B_OK)
-		status = PngWriter::Write(content, path);
+		status = WritePng(content, path);
 	return status;
+}
+
+status_t DisplayServer::WritePng(const Surface& pixels, const char* path) const
+{
+	DisplayScale scale;
+	{
+		std::lock_guard guard(mLock);
+		scale = mSnapshotScale;
+	}
+	if (scale.Factor() == 1)
+		return PngWriter::Write(pixels, path);
+	Surface enlarged;
+	scale.Enlarge(pixels, &enlarged);
+	return PngWriter::Write(enlarged, path);
+}
+
+void DisplayServer::SetSnapshotScale(int32 factor)
+{
+	std::lock_guard guard(mLock);
+	mSnapshotScale = DisplayScale(factor);
 }
 
 void DisplayServer::GetPointer(BPoint* where, uint32* buttons) const

@@ -14,6 +14,7 @@
 #define _DISPLAY_SERVER_H
 
 #include <DisplayBackend.h>
+#include <DisplayScale.h>
 #include <Point.h>
 #include <Rect.h>
 #include <Surface.h>
@@ -101,6 +102,11 @@ public:
 	[[nodiscard]] status_t WriteScreenPng(const char* path) const;
 	// What the window shows of itself, without alpha.
 	[[nodiscard]] status_t WriteWindowPng(int32 id, const char* path) const;
+	// Any pixels of the server's, written as those two write theirs.
+	[[nodiscard]] status_t WritePng(const Surface& pixels, const char* path) const;
+	// The PNGs show every pixel as factor x factor, as a desktop at that
+	// scale shows it; 1 (the default) to DisplayScale::kMaximum.
+	void SetSnapshotScale(int32 factor);
 
 	// Where the pointer is (screen coordinates) and which buttons are down.
 	void GetPointer(BPoint* where, uint32* buttons) const;
@@ -178,6 +184,7 @@ private:
 	bigtime_t mLastPress = 0;
 	uint32 mLastPressButtons = 0;
 	int32 mClicks = 0;
+	DisplayScale mSnapshotScale;
 
 	struct InputGrab
 	{

@@ -1,0 +1,53 @@
+// The built host run as a user runs it, in a process of its own, with
+// settings and runtime folders of its own and no display.
+#ifndef HOST_PROCESS_FIXTURE_H
+#define HOST_PROCESS_FIXTURE_H
+
+#include <DeskbarExecutable.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DesktopSession.h"
+
+class HostProcessFixture : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/deskbar-process-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		mDirectory = pattern;
+		ASSERT_TRUE(std::filesystem::create_directory(mDirectory + "/run"));
+		std::filesystem::permissions(mDirectory + "/run", std::filesystem::perms::owner_all);
+	}
+
+	void TearDown() override
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(mDirectory, ignored);
+	}
+
+	// True when the host ran to its end and succeeded; *output is what it
+	// wrote to its standard output.
+	bool RunHost(std::vector<std::string> arguments, std::string* output)
+	{
+		arguments.insert(arguments.begin(), kDeskbarExecutable);
+		return desktop::RunTool(arguments,
+		                        desktop::EnvironmentWith({"XDG_CONFIG_HOME=" + ConfigFolder(),
+		                                                  "XDG_RUNTIME_DIR=" + mDirectory + "/run",
+		                                                  "DISPLAY=", "WAYLAND_DISPLAY="}),
+		                        output);
+	}
+
+	const std::string& Directory() const { return mDirectory; }
+	std::string ConfigFolder() const { return mDirectory + "/config"; }
+
+private:
+	std::string mDirectory;
+};
+
+#endif // HOST_PROCESS_FIXTURE_H
