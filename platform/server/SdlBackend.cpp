@@ -392,9 +392,17 @@ void SdlBackend::Desktop::_Draw(SDL_Window* window, const Surface& content)
 
 void SdlBackend::Desktop::_ShowDamage(SDL_Window* window, BRect damage)
 {
+	SDL_Surface* surface = SDL_GetWindowSurface(window);
+	if (surface == nullptr)
+		return;
+	// The damage is measured on the frame, which may already be larger than
+	// the pixels drawn: X refuses, fatally, a rectangle outside the pixels.
 	const DeviceRect area = mScale.ToDevice(damage);
 	const SDL_Rect rect = {area.x, area.y, area.width, area.height};
-	SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+	const SDL_Rect pixels = {0, 0, surface->w, surface->h};
+	SDL_Rect shown;
+	if (SDL_IntersectRect(&rect, &pixels, &shown) == SDL_TRUE)
+		SDL_UpdateWindowSurfaceRects(window, &shown, 1);
 }
 
 void SdlBackend::Desktop::_Restack()
