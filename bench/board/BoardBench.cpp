@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <BoardSpec.h>
+#include <BoardOption.h>
 #include <HwmonReader.h>
 #include <HwmonTree.h>
 #include <PortRecorder.h>

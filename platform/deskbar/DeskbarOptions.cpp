@@ -260,7 +260,7 @@ std::string deskbar_usage(const char* programName)
   --scale N         show every pixel as N x N (1 to 4), on the desktop and in
                     the script's snapshots
   --screen WxH      the virtual screen, W x H pixels (default 1024x768)
-  --board SPEC      what answers at the ISA ports:
+  --board BOARD     what answers at the ISA ports:
                       auto    hwmon when this machine has sensors, else sim
                               (the default)
                       sim[:MODEL][,KEY=VALUE...]  a simulated chip;

@@ -9,7 +9,7 @@
 #ifndef _HOST_BOARD_H
 #define _HOST_BOARD_H
 
-#include <BoardSpec.h>
+#include <BoardOption.h>
 #include <DeskbarOptions.h>
 #include <SensorFilePublisher.h>
 

@@ -1,5 +1,5 @@
 // The --board option: which device each form gives, and what a bad one says.
-#include <BoardSpec.h>
+#include <BoardOption.h>
 
 #include <memory>
 #include <string>

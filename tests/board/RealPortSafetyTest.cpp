@@ -1,7 +1,7 @@
 // Real ports only where it is safe: refused while a kernel driver owns the
 // chip, with a fake /sys and /proc, and the chip identified through the
 // index and data ports alone, the bank register put back as it was found.
-#include <BoardSpec.h>
+#include <BoardOption.h>
 #include <ChipIdentity.h>
 #include <KernelClaims.h>
 #include <PortRecorder.h>

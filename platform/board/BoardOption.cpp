@@ -1,4 +1,4 @@
-#include "BoardSpec.h"
+#include "BoardOption.h"
 
 #include <array>
 #include <charconv>

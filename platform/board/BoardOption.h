@@ -15,8 +15,8 @@
 //	                             while a kernel driver owns the chip or when
 //	                             no known chip answers, unless forced
 //	none                         an empty bus
-#ifndef _BOARD_SPEC_H
-#define _BOARD_SPEC_H
+#ifndef _BOARD_OPTION_H
+#define _BOARD_OPTION_H
 
 #include <chrono>
 #include <memory>
@@ -68,4 +68,4 @@ std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::str
 // when the option is malformed. Every other option pins nothing.
 bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, std::string& error);
 
-#endif // _BOARD_SPEC_H
+#endif // _BOARD_OPTION_H
