@@ -177,45 +177,6 @@ protected:
 		mPublisher->Start();
 	}
 
-	void MoveOntoItem()
-	{
-		BWindow* tray = host().TrayWindow();
-		ASSERT_TRUE(tray->Lock());
-		const BRect item = Item()->ConvertToScreen(Item()->Bounds());
-		tray->Unlock();
-		BPrivate::DisplayServer::Default().MovePointer(
-		    BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2));
-		if (KalPopup* popup = Popup())
-			BPrivate::wait_for_looper_idle(popup);
-	}
-
-	static KalPopup* Popup()
-	{
-		KalPopup* popup = nullptr;
-		for (const BMessenger& messenger : BPrivate::window_messengers()) {
-			BLooper* looper = nullptr;
-			if (popup != nullptr || !messenger.LockTarget())
-				continue;
-			messenger.Target(&looper);
-			popup = dynamic_cast<KalPopup*>(looper);
-			looper->Unlock();
-		}
-		return popup;
-	}
-
-	// Label and current value of each row below the header.
-	static std::vector<std::vector<std::string>> Rows(KalPopup* popup)
-	{
-		std::vector<std::vector<std::string>> rows;
-		if (!popup->Lock())
-			return rows;
-		auto* table = dynamic_cast<SimpleTableDisplay*>(popup->FindView("TableView"));
-		for (uint32 row = 1; !table->CellText(0, row).IsEmpty(); row++)
-			rows.push_back({table->CellText(0, row).String(), table->CellText(1, row).String()});
-		popup->Unlock();
-		return rows;
-	}
-
 	FakeSysfs sys;
 	Board mBoard;
 	std::unique_ptr<BPrivate::SensorFilePublisher> mPublisher;
@@ -249,7 +210,7 @@ TEST_P(HwmonModelTest, TheTrayAndThePopupShowTheMachinesReadings)
 	MoveOntoItem();
 	KalPopup* popup = Popup();
 	ASSERT_NE(popup, nullptr);
-	EXPECT_EQ(Rows(popup), model.rows);
+	EXPECT_EQ(PopupRows(popup, 2), model.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, HwmonModelTest, testing::ValuesIn(kModelCases),

@@ -36,34 +36,7 @@ protected:
 		DisplayServer::Default().MovePointer(kAwayFromItem);
 	}
 
-	void MoveOntoItem()
-	{
-		BWindow* tray = host().TrayWindow();
-		ASSERT_TRUE(tray->Lock());
-		const BRect item = Item()->ConvertToScreen(Item()->Bounds());
-		tray->Unlock();
-		DisplayServer::Default().MovePointer(
-		    BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2));
-		SettlePopup();
-	}
-
 	void MoveAway() { DisplayServer::Default().MovePointer(kAwayFromItem); }
-
-	// The popup window, found among the process's windows; null when none
-	// is open.
-	static KalPopup* Popup()
-	{
-		KalPopup* popup = nullptr;
-		for (const BMessenger& messenger : BPrivate::window_messengers()) {
-			BLooper* looper = nullptr;
-			if (popup != nullptr || !messenger.LockTarget())
-				continue;
-			messenger.Target(&looper);
-			popup = dynamic_cast<KalPopup*>(looper);
-			looper->Unlock();
-		}
-		return popup;
-	}
 
 	// Windows on screen besides the tray.
 	std::vector<int32> OtherWindows()
@@ -71,31 +44,6 @@ protected:
 		std::vector<int32> windows = DisplayServer::Default().VisibleWindows();
 		std::erase(windows, host().TrayWindow()->_ServerToken());
 		return windows;
-	}
-
-	// Lets the popup draw what the view sent it.
-	static void SettlePopup()
-	{
-		if (KalPopup* popup = Popup())
-			BPrivate::wait_for_looper_idle(popup);
-	}
-
-	// The labels of the rows below the header, top to bottom.
-	static std::vector<std::string> Labels(KalPopup* popup)
-	{
-		std::vector<std::string> labels;
-		if (!popup->Lock())
-			return labels;
-		auto* table = dynamic_cast<SimpleTableDisplay*>(popup->FindView("TableView"));
-		// A cell past the grid reads "", as no label does here.
-		for (uint32 row = 1; row <= 2 * kPopupMaxRows + 1; row++) {
-			const BString label = table->CellText(0, row);
-			if (label.IsEmpty())
-				break;
-			labels.push_back(label.String());
-		}
-		popup->Unlock();
-		return labels;
 	}
 
 	static std::vector<std::string> Row(KalPopup* popup, uint32 row)
@@ -152,7 +100,7 @@ TEST_P(PopupSelectionTest, RowsAreTheSelectedTemperaturesThenFans)
 	MoveOntoItem();
 	KalPopup* popup = Popup();
 	ASSERT_NE(popup, nullptr);
-	EXPECT_EQ(Labels(popup), selection.rows);
+	EXPECT_EQ(PopupLabels(popup), selection.rows);
 	EXPECT_EQ(OtherWindows().size(), 1u);
 }
 
@@ -204,7 +152,7 @@ TEST_F(PopupControlTest, ShowsTheDriversValuesFromTheFirstMoment)
 
 	chip().PinTemperature(0, 51);
 	Tick(3);
-	SettlePopup();
+	SettlePopups();
 	EXPECT_EQ(Row(popup, 1), (std::vector<std::string>{"Temp. 1", Degrees("51.0"), Degrees("51.0"),
 	                                                   Degrees("51.0")}));
 }

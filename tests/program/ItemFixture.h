@@ -22,7 +22,10 @@
 #include <Looper.h>
 #include <Message.h>
 #include <MessageRunner.h>
+#include <Messenger.h>
+#include <Popup.h>
 #include <PortBus.h>
+#include <SimpleTableDisplay.h>
 #include <SimulatedChip.h>
 #include <View.h>
 #include <Window.h>
@@ -125,6 +128,78 @@ protected:
 	}
 
 	BView* Item() const { return mHost.ItemView(kItemName); }
+
+	// Puts the pointer on the middle of the item, as a person would to open
+	// its popup, and lets any popup draw what the view sent it.
+	void MoveOntoItem()
+	{
+		BWindow* tray = mHost.TrayWindow();
+		ASSERT_TRUE(tray->Lock());
+		const BRect item = Item()->ConvertToScreen(Item()->Bounds());
+		tray->Unlock();
+		BPrivate::DisplayServer::Default().MovePointer(
+		    BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2));
+		SettlePopups();
+	}
+
+	// Every popup window, found among the process's windows.
+	static std::vector<KalPopup*> Popups()
+	{
+		std::vector<KalPopup*> popups;
+		for (const BMessenger& messenger : BPrivate::window_messengers()) {
+			BLooper* looper = nullptr;
+			if (!messenger.LockTarget())
+				continue;
+			messenger.Target(&looper);
+			if (KalPopup* popup = dynamic_cast<KalPopup*>(looper))
+				popups.push_back(popup);
+			looper->Unlock();
+		}
+		return popups;
+	}
+
+	// The popup window; null when none is open.
+	static KalPopup* Popup()
+	{
+		const std::vector<KalPopup*> popups = Popups();
+		return popups.empty() ? nullptr : popups.front();
+	}
+
+	// Lets each popup draw what the view sent it.
+	static void SettlePopups()
+	{
+		for (KalPopup* popup : Popups())
+			BPrivate::wait_for_looper_idle(popup);
+	}
+
+	// The first `columns` cells of each row below the header, down to the
+	// first row without a label (a cell past the grid reads "").
+	static std::vector<std::vector<std::string>> PopupRows(KalPopup* popup, uint32 columns)
+	{
+		std::vector<std::vector<std::string>> rows;
+		if (!popup->Lock())
+			return rows;
+		auto* table = dynamic_cast<SimpleTableDisplay*>(popup->FindView("TableView"));
+		for (uint32 row = 1; row <= 2 * kPopupMaxRows + 1; row++) {
+			if (table->CellText(0, row).IsEmpty())
+				break;
+			std::vector<std::string> cells;
+			for (uint32 column = 0; column < columns; column++)
+				cells.push_back(table->CellText(column, row).String());
+			rows.push_back(cells);
+		}
+		popup->Unlock();
+		return rows;
+	}
+
+	// The labels of the rows below the header, top to bottom.
+	static std::vector<std::string> PopupLabels(KalPopup* popup)
+	{
+		std::vector<std::string> labels;
+		for (const std::vector<std::string>& row : PopupRows(popup, 1))
+			labels.push_back(row[0]);
+		return labels;
+	}
 
 	// The item's size in pixels: its bounds' edges are inclusive.
 	BPoint ItemSize()

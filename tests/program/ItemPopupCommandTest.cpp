@@ -30,66 +30,6 @@ protected:
 		ItemCommandFixture::SetUp();
 		DisplayServer::Default().MovePointer(kAwayFromItem);
 	}
-
-	void MoveOntoItem()
-	{
-		BWindow* tray = host().TrayWindow();
-		ASSERT_TRUE(tray->Lock());
-		const BRect item = Item()->ConvertToScreen(Item()->Bounds());
-		tray->Unlock();
-		DisplayServer::Default().MovePointer(
-		    BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2));
-		SettlePopups();
-	}
-
-	// Every popup window of the process.
-	static std::vector<KalPopup*> Popups()
-	{
-		std::vector<KalPopup*> popups;
-		for (const BMessenger& messenger : BPrivate::window_messengers()) {
-			BLooper* looper = nullptr;
-			if (!messenger.LockTarget())
-				continue;
-			messenger.Target(&looper);
-			if (KalPopup* popup = dynamic_cast<KalPopup*>(looper))
-				popups.push_back(popup);
-			looper->Unlock();
-		}
-		return popups;
-	}
-
-	static void SettlePopups()
-	{
-		for (KalPopup* popup : Popups())
-			BPrivate::wait_for_looper_idle(popup);
-	}
-
-	// Each row's cells below the header, up to the first without a label.
-	static std::vector<std::vector<std::string>> Rows(KalPopup* popup)
-	{
-		std::vector<std::vector<std::string>> rows;
-		if (!popup->Lock())
-			return rows;
-		auto* table = dynamic_cast<SimpleTableDisplay*>(popup->FindView("TableView"));
-		for (uint32 row = 1; row <= 2 * kPopupMaxRows + 1; row++) {
-			if (table->CellText(0, row).IsEmpty())
-				break;
-			std::vector<std::string> cells;
-			for (uint32 column = 0; column < 4; column++)
-				cells.push_back(table->CellText(column, row).String());
-			rows.push_back(cells);
-		}
-		popup->Unlock();
-		return rows;
-	}
-
-	static std::vector<std::string> Labels(KalPopup* popup)
-	{
-		std::vector<std::string> labels;
-		for (const std::vector<std::string>& row : Rows(popup))
-			labels.push_back(row[0]);
-		return labels;
-	}
 };
 
 struct RowsCase
@@ -140,7 +80,7 @@ TEST_P(ItemPopupRowsTest, OpenPopupListsTheRowsTheCommandSelects)
 
 	const std::vector<KalPopup*> popups = Popups();
 	ASSERT_EQ(popups.size(), 1u);
-	EXPECT_EQ(Labels(popups[0]), GetParam().labels);
+	EXPECT_EQ(PopupLabels(popups[0]), GetParam().labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ItemPopupRowsTest, testing::ValuesIn(kRowsCases),
@@ -160,7 +100,7 @@ TEST_F(ItemPopupCommandTest, ReopenedRowShowsItsOwnSensor)
 
 	const std::vector<KalPopup*> popups = Popups();
 	ASSERT_EQ(popups.size(), 1u);
-	const std::vector<std::vector<std::string>> rows = Rows(popups[0]);
+	const std::vector<std::vector<std::string>> rows = PopupRows(popups[0], 4);
 	ASSERT_FALSE(rows.empty());
 	EXPECT_EQ(rows[0][0], "Temp. 1");
 	EXPECT_EQ(rows[0][1], "45.0\xC2\xB0");
@@ -181,9 +121,10 @@ TEST_F(ItemPopupCommandTest, ResetNowForgetsTheExtremes)
 	MoveOntoItem();
 	std::vector<KalPopup*> popups = Popups();
 	ASSERT_EQ(popups.size(), 1u);
-	ASSERT_FALSE(Rows(popups[0]).empty());
-	EXPECT_EQ(Rows(popups[0])[0], (std::vector<std::string>{"Temp. 2", "40.0\xC2\xB0",
-	                                                        "40.0\xC2\xB0", "60.0\xC2\xB0"}));
+	ASSERT_FALSE(PopupRows(popups[0], 4).empty());
+	EXPECT_EQ(
+	    PopupRows(popups[0], 4)[0],
+	    (std::vector<std::string>{"Temp. 2", "40.0\xC2\xB0", "40.0\xC2\xB0", "60.0\xC2\xB0"}));
 
 	Send(Command('mmrs'));
 	Tick();
@@ -191,9 +132,10 @@ TEST_F(ItemPopupCommandTest, ResetNowForgetsTheExtremes)
 
 	popups = Popups();
 	ASSERT_EQ(popups.size(), 1u);
-	ASSERT_FALSE(Rows(popups[0]).empty());
-	EXPECT_EQ(Rows(popups[0])[0], (std::vector<std::string>{"Temp. 2", "40.0\xC2\xB0",
-	                                                        "40.0\xC2\xB0", "40.0\xC2\xB0"}));
+	ASSERT_FALSE(PopupRows(popups[0], 4).empty());
+	EXPECT_EQ(
+	    PopupRows(popups[0], 4)[0],
+	    (std::vector<std::string>{"Temp. 2", "40.0\xC2\xB0", "40.0\xC2\xB0", "40.0\xC2\xB0"}));
 }
 
 struct FactorCase
@@ -236,7 +178,7 @@ TEST_P(ItemPopupFactorTest, SpeedsStayWithinWhatTheTableShows)
 
 	const std::vector<KalPopup*> popups = Popups();
 	ASSERT_EQ(popups.size(), 1u);
-	const std::vector<std::vector<std::string>> rows = Rows(popups[0]);
+	const std::vector<std::vector<std::string>> rows = PopupRows(popups[0], 4);
 	ASSERT_FALSE(rows.empty());
 	const std::string shown = GetParam().shown;
 	EXPECT_EQ(rows[0], (std::vector<std::string>{"Fan 1", shown, shown, shown}));
