@@ -68,10 +68,13 @@ const char* PreferredDriver()
 	return nullptr;
 }
 
-// The part of a window at frame that changed, in window coordinates.
-BRect DamageWithin(BRect frame, BRect changed)
+// The part of a window's drawn pixels that changed, in window coordinates:
+// the frame may already be larger than what was drawn for it.
+BRect DamageWithin(BRect frame, const Surface& content, BRect changed)
 {
-	BRect damage = frame & changed;
+	const BRect drawn(frame.left, frame.top, frame.left + content.Width() - 1,
+	                  frame.top + content.Height() - 1);
+	BRect damage = drawn & changed;
 	if (!damage.IsValid())
 		return BRect();
 	damage.OffsetBy(-frame.left, -frame.top);
@@ -395,8 +398,8 @@ void SdlBackend::Desktop::_ShowDamage(SDL_Window* window, BRect damage)
 	SDL_Surface* surface = SDL_GetWindowSurface(window);
 	if (surface == nullptr)
 		return;
-	// The damage is measured on the frame, which may already be larger than
-	// the pixels drawn: X refuses, fatally, a rectangle outside the pixels.
+	// SDL clips a rectangle past the window's edge to a negative size, which
+	// X refuses fatally: only what lies on the window's pixels is sent.
 	const DeviceRect area = mScale.ToDevice(damage);
 	const SDL_Rect rect = {area.x, area.y, area.width, area.height};
 	const SDL_Rect pixels = {0, 0, surface->w, surface->h};
@@ -490,7 +493,7 @@ void SdlBackend::Present(const std::vector<SceneWindow>& scene, BRect changed)
 			entry.generation = ++mGeneration;
 			if (before != mScene.end())
 				entry.base = before->generation;
-			entry.damage = DamageWithin(window.frame, changed);
+			entry.damage = DamageWithin(window.frame, *entry.content, changed);
 		}
 		next.push_back(std::move(entry));
 	}
