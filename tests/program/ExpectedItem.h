@@ -30,10 +30,23 @@ constexpr rgb_color kDangerColor = {250, 0, 0, 255};
 inline const std::map<char, rgb_color> kLegend = {
     {'.', kTrayColor}, {'N', kNormalColor}, {'W', kWarnColor}, {'D', kDangerColor}};
 
+// A glyph with its top-left corner at column x, lit in color.
+struct PlacedGlyph
+{
+	char glyph;
+	int32 x;
+	char color;
+};
+
 class ItemPicture
 {
 public:
 	explicit ItemPicture(int32 width) : mRows(kItemHeight, std::string(width, '.')) {}
+	ItemPicture(int32 width, const std::vector<PlacedGlyph>& glyphs) : ItemPicture(width)
+	{
+		for (const PlacedGlyph& placed : glyphs)
+			Place(placed.glyph, placed.x, placed.color);
+	}
 
 	// Lights the glyph's pixels with its top-left corner at column x of the
 	// top row; whatever falls beyond the right edge is cut off.

@@ -154,13 +154,6 @@ INSTANTIATE_TEST_SUITE_P(Commands, ItemSettingsCommandTest, testing::ValuesIn(kS
 	                         return std::string(info.param.name);
                          });
 
-struct PlacedGlyph
-{
-	char glyph;
-	int32 x;
-	char color;
-};
-
 struct DisplayCase
 {
 	const char* name;
@@ -255,9 +248,7 @@ TEST_P(ItemDisplayCommandTest, TrayShowsTheChangeBeforeTheNextTick)
 	Send(display.command);
 
 	EXPECT_EQ(ItemSize(), BPoint(display.width, kItemHeight));
-	ItemPicture picture(display.width);
-	for (const PlacedGlyph& placed : display.glyphs)
-		picture.Place(placed.glyph, placed.x, placed.color);
+	const ItemPicture picture(display.width, display.glyphs);
 	std::map<char, rgb_color> legend = kLegend;
 	legend['G'] = {10, 200, 30, 255};
 	const auto snapshot = ItemSnapshot();

@@ -19,13 +19,6 @@ namespace {
 constexpr int32 kChipDriver = 0;
 constexpr int32 kSensorFileDriver = 4;
 
-struct PlacedGlyph
-{
-	char glyph;
-	int32 x;
-	char color;
-};
-
 struct DisplayCase
 {
 	const char* name;
@@ -188,9 +181,7 @@ TEST_P(ItemDisplayTest, ShowsTemperaturesAtTheirColumnsInTheirColours)
 	Tick();
 
 	EXPECT_EQ(ItemSize(), BPoint(display.width, kItemHeight));
-	ItemPicture picture(display.width);
-	for (const PlacedGlyph& placed : display.glyphs)
-		picture.Place(placed.glyph, placed.x, placed.color);
+	const ItemPicture picture(display.width, display.glyphs);
 	const auto snapshot = ItemSnapshot();
 	ASSERT_NE(snapshot, nullptr);
 	EXPECT_TRUE(pixels::PictureEquals(*snapshot, 0, 0, picture.Rows(), kLegend));
