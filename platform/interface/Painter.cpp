@@ -1,6 +1,7 @@
 #include "Painter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -10,29 +11,18 @@
 
 namespace {
 
-// Byte offsets of the channels within a 32-bit pixel.
-constexpr int32 kBlue = 0;
-constexpr int32 kGreen = 1;
-constexpr int32 kRed = 2;
-constexpr int32 kAlpha = 3;
-constexpr int32 kBytesPerPixel = 4;
+using BPrivate::PixelGeometry;
+using enum PixelGeometry::Channel;
+constexpr int32 kBytesPerPixel = PixelGeometry::kBytesPerPixel;
 
 constexpr uint8 kOpaque = 255;
 constexpr int32 kFullAlpha16 = 255 * 255;
-// Coordinates are clamped well inside int32 so offsets can never overflow.
-constexpr double kCoordinateLimit = 1 << 24;
 // Modes without a blending rule of their own treat a glyph pixel as painted
 // from half coverage on.
 constexpr uint8 kTextThreshold = 128;
 constexpr float kMaxPenSize = 1024;
 
 constexpr uint8 kTransparentMagic[kBytesPerPixel] = {0x77, 0x74, 0x77, 0x00};
-
-int32 ToPixel(double coordinate)
-{
-	return static_cast<int32>(
-	    std::floor(std::clamp(coordinate, -kCoordinateLimit, kCoordinateLimit)));
-}
 
 bool IsNumber(float value)
 {
@@ -227,16 +217,9 @@ Painter::Painter(BBitmap* target) : mTarget(target)
 
 Painter::PixelRect Painter::_ClipRect() const
 {
-	PixelRect area = {0, 0, mWidth - 1, mHeight - 1};
-	if (mState.clip) {
-		const BRect& clip = *mState.clip;
-		if (!(clip.left <= clip.right && clip.top <= clip.bottom))
-			return {0, 0, -1, -1};
-		area.left = std::max(area.left, ToPixel(clip.left));
-		area.top = std::max(area.top, ToPixel(clip.top));
-		area.right = std::min(area.right, ToPixel(clip.right));
-		area.bottom = std::min(area.bottom, ToPixel(clip.bottom));
-	}
+	const PixelRect area = {0, 0, mWidth - 1, mHeight - 1};
+	if (mState.clip)
+		return area & PixelGeometry::PixelsOf(*mState.clip);
 	return area;
 }
 
@@ -247,13 +230,18 @@ std::optional<Painter::PixelRect> Painter::_DeviceRect(BRect rect) const
 		return std::nullopt;
 	const double x = mState.origin.x;
 	const double y = mState.origin.y;
-	return PixelRect{ToPixel(rect.left + x), ToPixel(rect.top + y), ToPixel(rect.right + x),
-	                 ToPixel(rect.bottom + y)};
+	return PixelRect{PixelGeometry::ToPixel(rect.left + x), PixelGeometry::ToPixel(rect.top + y),
+	                 PixelGeometry::ToPixel(rect.right + x),
+	                 PixelGeometry::ToPixel(rect.bottom + y)};
 }
 
 uint8* Painter::_PixelAt(int32 x, int32 y) const
 {
-	return mBits + static_cast<ptrdiff_t>(y) * mBytesPerRow + static_cast<ptrdiff_t>(x) * 4;
+	// Every caller has clipped to the target: a pixel outside it is a fault
+	// of the clipping, caught here in debug builds.
+	assert(x >= 0 && x < mWidth && y >= 0 && y < mHeight);
+	return mBits + static_cast<ptrdiff_t>(y) * mBytesPerRow +
+	       static_cast<ptrdiff_t>(x) * kBytesPerPixel;
 }
 
 void Painter::FillRect(BRect rect, const pattern& fill)
@@ -266,11 +254,7 @@ void Painter::FillRect(BRect rect, const pattern& fill)
 
 void Painter::_FillPixels(PixelRect area, const pattern& fill)
 {
-	const PixelRect clip = _ClipRect();
-	area.left = std::max(area.left, clip.left);
-	area.top = std::max(area.top, clip.top);
-	area.right = std::min(area.right, clip.right);
-	area.bottom = std::min(area.bottom, clip.bottom);
+	area = area & _ClipRect();
 	if (mBits == nullptr || area.IsEmpty())
 		return;
 
@@ -383,10 +367,10 @@ void Painter::StrokeLine(BPoint from, BPoint to, const pattern& stroke)
 	if (mBits == nullptr || !IsNumber(from.x) || !IsNumber(from.y) || !IsNumber(to.x) ||
 	    !IsNumber(to.y))
 		return;
-	int32 x = ToPixel(from.x + static_cast<double>(mState.origin.x));
-	int32 y = ToPixel(from.y + static_cast<double>(mState.origin.y));
-	const int32 endX = ToPixel(to.x + static_cast<double>(mState.origin.x));
-	const int32 endY = ToPixel(to.y + static_cast<double>(mState.origin.y));
+	int32 x = PixelGeometry::ToPixel(from.x + static_cast<double>(mState.origin.x));
+	int32 y = PixelGeometry::ToPixel(from.y + static_cast<double>(mState.origin.y));
+	const int32 endX = PixelGeometry::ToPixel(to.x + static_cast<double>(mState.origin.x));
+	const int32 endY = PixelGeometry::ToPixel(to.y + static_cast<double>(mState.origin.y));
 	if (x == endX || y == endY) {
 		_FillPixels({std::min(x, endX), std::min(y, endY), std::max(x, endX), std::max(y, endY)},
 		            stroke);
@@ -433,10 +417,11 @@ void Painter::DrawBitmap(const BBitmap* source, BRect sourceRect, BRect destRect
 	const BRect bounds = source->Bounds();
 	if (!dest || !(sourceRect.left <= sourceRect.right && sourceRect.top <= sourceRect.bottom))
 		return;
-	const PixelRect from = {ToPixel(sourceRect.left - static_cast<double>(bounds.left)),
-	                        ToPixel(sourceRect.top - static_cast<double>(bounds.top)),
-	                        ToPixel(sourceRect.right - static_cast<double>(bounds.left)),
-	                        ToPixel(sourceRect.bottom - static_cast<double>(bounds.top))};
+	const PixelRect from = {
+	    PixelGeometry::ToPixel(sourceRect.left - static_cast<double>(bounds.left)),
+	    PixelGeometry::ToPixel(sourceRect.top - static_cast<double>(bounds.top)),
+	    PixelGeometry::ToPixel(sourceRect.right - static_cast<double>(bounds.left)),
+	    PixelGeometry::ToPixel(sourceRect.bottom - static_cast<double>(bounds.top))};
 	const int32 sourceWidth = static_cast<int32>(std::ceil(bounds.right - bounds.left)) + 1;
 	const int32 sourceHeight = static_cast<int32>(std::ceil(bounds.bottom - bounds.top)) + 1;
 
@@ -535,10 +520,11 @@ BPoint Painter::DrawString(const BFont& font, const char* text, BPoint baseline,
 
 	const PixelRect clip = _ClipRect();
 	// The base line runs along the bottom edge of the baseline's pixel row.
-	const int32 baseRow = ToPixel(baseline.y + static_cast<double>(mState.origin.y)) + 1;
+	const int32 baseRow =
+	    PixelGeometry::ToPixel(baseline.y + static_cast<double>(mState.origin.y)) + 1;
 	double penX = baseline.x + static_cast<double>(mState.origin.x);
 	for (const BPrivate::FontGlyph* glyph : mGlyphs) {
-		const int32 left = ToPixel(penX + 0.5) + glyph->left;
+		const int32 left = PixelGeometry::ToPixel(penX + 0.5) + glyph->left;
 		const int32 top = baseRow + glyph->top;
 		penX += glyph->advance;
 		const int32 fromX = std::max(left, clip.left);

@@ -11,6 +11,7 @@
 
 #include <Font.h>
 #include <GraphicsDefs.h>
+#include <PixelGeometry.h>
 #include <Point.h>
 #include <Rect.h>
 
@@ -71,15 +72,7 @@ public:
 	BPoint DrawString(const char* text, BPoint baseline, int32 length = -1);
 
 private:
-	struct PixelRect
-	{
-		int32 left;
-		int32 top;
-		int32 right;
-		int32 bottom;
-
-		bool IsEmpty() const { return left > right || top > bottom; }
-	};
+	using PixelRect = BPrivate::PixelGeometry::Rect;
 
 	PixelRect _ClipRect() const;
 	std::optional<PixelRect> _DeviceRect(BRect rect) const;

@@ -13,6 +13,7 @@
 #include <DisplayServer.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <PixelGeometry.h>
 #include <View.h>
 
 #include "WindowInputQueue.h"
@@ -108,15 +109,6 @@ bool IsMouseEvent(uint32 what)
 uint32 ResolveWorkspaces(uint32 workspaces)
 {
 	return workspaces == B_CURRENT_WORKSPACE ? kCurrentWorkspaceMask : workspaces;
-}
-
-BRect Union(BRect a, BRect b)
-{
-	if (!a.IsValid())
-		return b;
-	if (!b.IsValid())
-		return a;
-	return a | b;
 }
 
 // What is left of `from` without `cut`, as up to four rectangles; pixel
@@ -734,7 +726,7 @@ void BWindow::_Invalidate(BRect windowRect)
 	const BRect area = windowRect & Bounds();
 	if (!windowRect.IsValid() || !area.IsValid())
 		return;
-	mPendingUpdate = Union(mPendingUpdate, area);
+	mPendingUpdate = BPrivate::PixelGeometry::Union(mPendingUpdate, area);
 	if (!mUpdatePosted && mUpdatesDisabled == 0)
 		mUpdatePosted = PostMessage(kUpdateWhat) == B_OK;
 }
@@ -742,7 +734,7 @@ void BWindow::_Invalidate(BRect windowRect)
 void BWindow::_MarkDrawn(BRect windowRect)
 {
 	if (!_IsOffscreen())
-		mDrawn = Union(mDrawn, windowRect);
+		mDrawn = BPrivate::PixelGeometry::Union(mDrawn, windowRect);
 }
 
 void BWindow::_FlushDrawing() const

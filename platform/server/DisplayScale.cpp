@@ -1,22 +1,13 @@
 #include "DisplayScale.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+
+#include <PixelGeometry.h>
 
 #include "Surface.h"
 
 namespace BPrivate {
-
-namespace {
-
-int32 ToPixel(float coordinate)
-{
-	constexpr double kLimit = 1 << 24;
-	return static_cast<int32>(std::floor(std::clamp<double>(coordinate, -kLimit, kLimit)));
-}
-
-} // namespace
 
 DisplayScale::DisplayScale(int32 factor) : mFactor(std::clamp(factor, kMinimum, kMaximum))
 {
@@ -31,16 +22,17 @@ BRect DisplayScale::ScreenFrame(int32 deviceWidth, int32 deviceHeight) const
 
 DeviceRect DisplayScale::ToDevice(BRect frame) const
 {
-	const int32 left = ToPixel(frame.left);
-	const int32 top = ToPixel(frame.top);
-	const int32 width = std::max<int32>(ToPixel(frame.right) - left + 1, 1);
-	const int32 height = std::max<int32>(ToPixel(frame.bottom) - top + 1, 1);
+	const int32 left = PixelGeometry::ToPixel(frame.left);
+	const int32 top = PixelGeometry::ToPixel(frame.top);
+	const int32 width = std::max<int32>(PixelGeometry::ToPixel(frame.right) - left + 1, 1);
+	const int32 height = std::max<int32>(PixelGeometry::ToPixel(frame.bottom) - top + 1, 1);
 	return {left * mFactor, top * mFactor, width * mFactor, height * mFactor};
 }
 
 BPoint DisplayScale::ToScreen(BRect frame, int32 x, int32 y) const
 {
-	return BPoint(ToPixel(frame.left) + _Down(x), ToPixel(frame.top) + _Down(y));
+	return BPoint(PixelGeometry::ToPixel(frame.left) + _Down(x),
+	              PixelGeometry::ToPixel(frame.top) + _Down(y));
 }
 
 BPoint DisplayScale::ToScreen(int32 x, int32 y) const

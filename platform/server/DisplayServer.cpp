@@ -8,6 +8,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <OS.h>
+#include <PixelGeometry.h>
 
 #include "HeadlessBackend.h"
 #include "PngWriter.h"
@@ -16,50 +17,34 @@ namespace BPrivate {
 
 namespace {
 
-int32 ToPixel(float coordinate)
-{
-	constexpr double kLimit = 1 << 24;
-	return static_cast<int32>(std::floor(std::clamp<double>(coordinate, -kLimit, kLimit)));
-}
-
 // The pixel count an inclusive edge pair covers.
 int32 PixelSpan(float from, float to)
 {
-	return std::max<int32>(ToPixel(to) - ToPixel(from) + 1, 0);
+	return std::max<int32>(PixelGeometry::ToPixel(to) - PixelGeometry::ToPixel(from) + 1, 0);
 }
 
-BRect Union(BRect a, BRect b)
-{
-	if (!a.IsValid())
-		return b;
-	if (!b.IsValid())
-		return a;
-	return a | b;
-}
-
-// Copies the pixels of bits within left..right, top..bottom that differ
-// from content's; returns the smallest rectangle holding them, invalid when
-// none differ.
-BRect CopyChangedPixels(Surface& content, const uint8* bits, int32 bytesPerRow, int32 left,
-                        int32 top, int32 right, int32 bottom)
+// Copies the pixels of bits within area that differ from content's; returns
+// the smallest rectangle holding them, invalid when none differ.
+BRect CopyChangedPixels(Surface& content, const uint8* bits, int32 bytesPerRow,
+                        PixelGeometry::Rect area)
 {
 	constexpr int32 kPixelSize = 4;
 	BRect changed;
-	for (int32 y = top; y <= bottom; y++) {
+	for (int32 y = area.top; y <= area.bottom; y++) {
 		uint8* to = content.PixelAt(0, y);
 		const uint8* from = bits + static_cast<size_t>(y) * bytesPerRow;
-		int32 first = left;
-		while (first <= right &&
+		int32 first = area.left;
+		while (first <= area.right &&
 		       memcmp(to + first * kPixelSize, from + first * kPixelSize, kPixelSize) == 0)
 			first++;
-		if (first > right)
+		if (first > area.right)
 			continue;
-		int32 last = right;
+		int32 last = area.right;
 		while (memcmp(to + last * kPixelSize, from + last * kPixelSize, kPixelSize) == 0)
 			last--;
 		memcpy(to + first * kPixelSize, from + first * kPixelSize,
 		       static_cast<size_t>(last - first + 1) * kPixelSize);
-		changed = Union(changed, BRect(first, y, last, y));
+		changed = PixelGeometry::Union(changed, BRect(first, y, last, y));
 	}
 	return changed;
 }
@@ -193,7 +178,7 @@ void DisplayServer::SetWindowFrame(int32 id, BRect frame)
 	const BRect old = window->frame;
 	window->frame = frame;
 	if (window->visible) {
-		_Present(Union(old, frame));
+		_Present(PixelGeometry::Union(old, frame));
 		_PointerWindowMayHaveChanged();
 	}
 }
@@ -253,35 +238,27 @@ void DisplayServer::UpdateWindowContent(int32 id, const uint8* bits, int32 bytes
 	if (window == nullptr)
 		return;
 	Surface& content = window->content;
-	int32 left = 0;
-	int32 top = 0;
-	int32 right = width - 1;
-	int32 bottom = height - 1;
+	PixelGeometry::Rect area = {0, 0, width - 1, height - 1};
 	if (content.Width() != width || content.Height() != height) {
 		content.SetSize(width, height);
 	} else {
-		if (!dirty.IsValid())
-			return;
-		left = std::max(left, ToPixel(dirty.left));
-		top = std::max(top, ToPixel(dirty.top));
-		right = std::min(right, ToPixel(dirty.right));
-		bottom = std::min(bottom, ToPixel(dirty.bottom));
-		if (left > right || top > bottom)
+		area = area & PixelGeometry::PixelsOf(dirty);
+		if (area.IsEmpty())
 			return;
 		// A redraw that left every pixel as it was shows nothing new: the
 		// backend, and the desktop behind it, hear nothing of it.
-		const BRect changed =
-		    CopyChangedPixels(content, bits, bytesPerRow, left, top, right, bottom);
+		const BRect changed = CopyChangedPixels(content, bits, bytesPerRow, area);
 		if (window->visible && changed.IsValid())
 			_Present(_ScreenRectOf(*window, changed));
 		return;
 	}
-	for (int32 y = top; y <= bottom; y++) {
-		memcpy(content.PixelAt(left, y), bits + static_cast<size_t>(y) * bytesPerRow + left * 4,
-		       static_cast<size_t>(right - left + 1) * 4);
+	for (int32 y = area.top; y <= area.bottom; y++) {
+		memcpy(content.PixelAt(area.left, y),
+		       bits + static_cast<size_t>(y) * bytesPerRow + area.left * 4,
+		       static_cast<size_t>(area.right - area.left + 1) * 4);
 	}
 	if (window->visible)
-		_Present(_ScreenRectOf(*window, BRect(left, top, right, bottom)));
+		_Present(_ScreenRectOf(*window, BRect(area.left, area.top, area.right, area.bottom)));
 }
 
 std::vector<int32> DisplayServer::VisibleWindows() const
@@ -610,7 +587,8 @@ void DisplayServer::_Present(BRect changed)
 
 BRect DisplayServer::_ScreenRectOf(const Window& window, BRect windowRect) const
 {
-	windowRect.OffsetBy(ToPixel(window.frame.left), ToPixel(window.frame.top));
+	windowRect.OffsetBy(PixelGeometry::ToPixel(window.frame.left),
+	                    PixelGeometry::ToPixel(window.frame.top));
 	return windowRect;
 }
 

@@ -1,46 +1,15 @@
 #include "HeadlessBackend.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include <PixelGeometry.h>
 
 namespace BPrivate {
 
 namespace {
 
-constexpr int32 kBlue = 0;
-constexpr int32 kGreen = 1;
-constexpr int32 kRed = 2;
-constexpr int32 kAlpha = 3;
-
-// Pixels of the screen within rect, edges inclusive; empty when they miss.
-struct PixelSpan
-{
-	int32 left;
-	int32 top;
-	int32 right;
-	int32 bottom;
-
-	bool IsEmpty() const { return left > right || top > bottom; }
-};
-
-int32 ToPixel(float coordinate)
-{
-	constexpr double kLimit = 1 << 24;
-	return static_cast<int32>(std::floor(std::clamp<double>(coordinate, -kLimit, kLimit)));
-}
-
-PixelSpan Intersect(PixelSpan a, PixelSpan b)
-{
-	return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-	        std::min(a.bottom, b.bottom)};
-}
-
-PixelSpan SpanOf(BRect rect)
-{
-	if (!rect.IsValid())
-		return {0, 0, -1, -1};
-	return {ToPixel(rect.left), ToPixel(rect.top), ToPixel(rect.right), ToPixel(rect.bottom)};
-}
+using enum PixelGeometry::Channel;
+using PixelRect = PixelGeometry::Rect;
 
 } // namespace
 
@@ -57,7 +26,8 @@ BRect HeadlessBackend::ScreenFrame() const
 
 void HeadlessBackend::Present(const std::vector<SceneWindow>& scene, BRect changed)
 {
-	const PixelSpan area = Intersect(SpanOf(changed), SpanOf(ScreenFrame()));
+	const PixelRect area =
+	    PixelGeometry::PixelsOf(changed) & PixelGeometry::PixelsOf(ScreenFrame());
 	if (area.IsEmpty())
 		return;
 
@@ -72,11 +42,11 @@ void HeadlessBackend::Present(const std::vector<SceneWindow>& scene, BRect chang
 	}
 
 	for (const SceneWindow& window : scene) {
-		const int32 originX = ToPixel(window.frame.left);
-		const int32 originY = ToPixel(window.frame.top);
-		const PixelSpan content = {originX, originY, originX + window.content->Width() - 1,
+		const int32 originX = PixelGeometry::ToPixel(window.frame.left);
+		const int32 originY = PixelGeometry::ToPixel(window.frame.top);
+		const PixelRect content = {originX, originY, originX + window.content->Width() - 1,
 		                           originY + window.content->Height() - 1};
-		const PixelSpan shown = Intersect(Intersect(content, SpanOf(window.frame)), area);
+		const PixelRect shown = content & PixelGeometry::PixelsOf(window.frame) & area;
 		for (int32 y = shown.top; y <= shown.bottom; y++) {
 			for (int32 x = shown.left; x <= shown.right; x++) {
 				const uint8* from = window.content->PixelAt(x - originX, y - originY);

@@ -383,7 +383,7 @@ void SdlBackend::Desktop::_Draw(SDL_Window* window, const Surface& content)
 	}
 	// SDL only reads the pixels it is given here.
 	SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
-	    const_cast<uint8*>(source->Row(0)), source->Width(), source->Height(), 32,
+	    const_cast<uint8*>(source->Bits()), source->Width(), source->Height(), 32,
 	    source->BytesPerRow(), SDL_PIXELFORMAT_BGRA32);
 	if (pixels == nullptr)
 		return;

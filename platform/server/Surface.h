@@ -4,8 +4,10 @@
 #ifndef _SURFACE_H
 #define _SURFACE_H
 
+#include <PixelGeometry.h>
 #include <SupportDefs.h>
 
+#include <cassert>
 #include <vector>
 
 namespace BPrivate {
@@ -13,7 +15,7 @@ namespace BPrivate {
 class Surface
 {
 public:
-	static constexpr int32 kBytesPerPixel = 4;
+	static constexpr int32 kBytesPerPixel = PixelGeometry::kBytesPerPixel;
 
 	Surface() = default;
 	Surface(int32 width, int32 height);
@@ -26,14 +28,29 @@ public:
 	int32 BytesPerRow() const { return mWidth * kBytesPerPixel; }
 	bool IsEmpty() const { return mWidth == 0 || mHeight == 0; }
 
-	uint8* Row(int32 y) { return mBytes.data() + static_cast<size_t>(y) * BytesPerRow(); }
-	const uint8* Row(int32 y) const
+	// All the rows, for whoever takes the buffer whole; valid while the
+	// size stays.
+	const uint8* Bits() const { return mBytes.data(); }
+	// Rows and pixels outside the surface are a fault of the caller, caught
+	// in debug builds.
+	uint8* Row(int32 y)
 	{
+		assert(y >= 0 && y < mHeight);
 		return mBytes.data() + static_cast<size_t>(y) * BytesPerRow();
 	}
-	uint8* PixelAt(int32 x, int32 y) { return Row(y) + static_cast<size_t>(x) * kBytesPerPixel; }
+	const uint8* Row(int32 y) const
+	{
+		assert(y >= 0 && y < mHeight);
+		return mBytes.data() + static_cast<size_t>(y) * BytesPerRow();
+	}
+	uint8* PixelAt(int32 x, int32 y)
+	{
+		assert(x >= 0 && x < mWidth);
+		return Row(y) + static_cast<size_t>(x) * kBytesPerPixel;
+	}
 	const uint8* PixelAt(int32 x, int32 y) const
 	{
+		assert(x >= 0 && x < mWidth);
 		return Row(y) + static_cast<size_t>(x) * kBytesPerPixel;
 	}
 
