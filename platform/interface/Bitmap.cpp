@@ -42,8 +42,6 @@ int32 PixelCount(float from, float to)
 	return static_cast<int32>(span) + 1;
 }
 
-const BPrivate::ArchivableRegistration kRegistration("BBitmap", BBitmap::Instantiate);
-
 } // namespace
 
 BBitmap::BBitmap(BRect bounds, uint32 flags, color_space colorSpace, int32 bytesPerRow)

@@ -27,8 +27,6 @@ constexpr float kDefaultShear = 90.0f;
 constexpr float kDefaultRotation = 0.0f;
 constexpr int32 kArchivedColors = 3;
 
-const BPrivate::ArchivableRegistration kRegistration("BView", BView::Instantiate);
-
 // How far an edge anchored this way moves, as a share of the parent's
 // growth; indexed by the anchor nibble of a resizing mode.
 constexpr float kEdgeShare[] = {
