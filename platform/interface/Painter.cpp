@@ -8,6 +8,8 @@
 #include "Bitmap.h"
 #include "FontCache.h"
 
+namespace BPrivate {
+
 namespace {
 
 // Byte offsets of the channels within a 32-bit pixel.
@@ -589,3 +591,5 @@ void Painter::_BlendTextPixel(uint8* pixel, uint8 cover)
 		break;
 	}
 }
+
+} // namespace BPrivate

@@ -13,11 +13,13 @@
 #include <DisplayServer.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Painter.h>
 #include <View.h>
 
 #include "WindowInputQueue.h"
 
 using BPrivate::DisplayServer;
+using BPrivate::Painter;
 using BPrivate::WindowLayer;
 
 namespace {
