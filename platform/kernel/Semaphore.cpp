@@ -6,7 +6,7 @@
 #include <Clock.h>
 #include <OS.h>
 
-#include "ClockHandOff.h"
+#include "SaturatingAdd.h"
 
 Semaphore::Semaphore(int32 count) : mCount(count)
 {
@@ -80,7 +80,7 @@ status_t Semaphore::GetCount(int32* count) const
 bigtime_t Semaphore::_Deadline(uint32 flags, bigtime_t timeout)
 {
 	if ((flags & B_RELATIVE_TIMEOUT) != 0)
-		return saturating_add(system_time(), timeout);
+		return BPrivate::saturating_add(system_time(), timeout);
 	if ((flags & B_ABSOLUTE_TIMEOUT) != 0)
 		return timeout;
 	return B_INFINITE_TIMEOUT;
