@@ -5,6 +5,7 @@
 #include "RealClock.h"
 
 using BPrivate::ClockHandOff;
+using BPrivate::RealClock;
 
 Clock* set_process_clock(Clock* clock)
 {

@@ -24,6 +24,8 @@ timespec to_timespec(bigtime_t when)
 
 } // namespace
 
+namespace BPrivate {
+
 RealClock& RealClock::Default()
 {
 	static RealClock* const clock = new RealClock;
@@ -52,7 +54,9 @@ void RealClock::SnoozeUntil(bigtime_t when)
 void RealClock::_Block(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                        bigtime_t deadline)
 {
-	const bigtime_t until = std::min(deadline, BPrivate::saturating_add(Now(), kLongestTimedWait));
+	const bigtime_t until = std::min(deadline, saturating_add(Now(), kLongestTimedWait));
 	condition.wait_until(lock,
 	                     std::chrono::steady_clock::time_point(std::chrono::microseconds(until)));
 }
+
+} // namespace BPrivate

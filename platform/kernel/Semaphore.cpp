@@ -8,6 +8,8 @@
 
 #include "SaturatingAdd.h"
 
+namespace BPrivate {
+
 Semaphore::Semaphore(int32 count) : mCount(count)
 {
 }
@@ -80,7 +82,7 @@ status_t Semaphore::GetCount(int32* count) const
 bigtime_t Semaphore::_Deadline(uint32 flags, bigtime_t timeout)
 {
 	if ((flags & B_RELATIVE_TIMEOUT) != 0)
-		return BPrivate::saturating_add(system_time(), timeout);
+		return saturating_add(system_time(), timeout);
 	if ((flags & B_ABSOLUTE_TIMEOUT) != 0)
 		return timeout;
 	return B_INFINITE_TIMEOUT;
@@ -98,3 +100,5 @@ bool Semaphore::_GrantWaiters()
 	}
 	return granted;
 }
+
+} // namespace BPrivate
