@@ -42,24 +42,24 @@ constexpr float kEdgeShare[] = {
     0.5f, // _VIEW_CENTER_
 };
 
-float EdgeShare(uint32 anchor)
+float edge_share(uint32 anchor)
 {
 	return anchor < std::size(kEdgeShare) ? kEdgeShare[anchor] : 0.0f;
 }
 
-int32 PackColor(rgb_color color)
+int32 pack_color(rgb_color color)
 {
 	return static_cast<int32>((uint32(color.red) << 24) | (uint32(color.green) << 16) |
 	                          (uint32(color.blue) << 8) | color.alpha);
 }
 
-rgb_color UnpackColor(int32 packed)
+rgb_color unpack_color(int32 packed)
 {
 	const uint32 value = static_cast<uint32>(packed);
 	return {uint8(value >> 24), uint8(value >> 16), uint8(value >> 8), uint8(value)};
 }
 
-bool IsDrawingMode(int32 mode)
+bool is_drawing_mode(int32 mode)
 {
 	return mode >= B_OP_COPY && mode <= B_OP_ALPHA;
 }
@@ -92,7 +92,7 @@ BView::BView(BMessage* archive) : BHandler(archive), mState(std::make_unique<Dra
 	for (int32 i = 0; i < kArchivedColors; i++) {
 		int32 packed;
 		if (archive->FindInt32("_color", i, &packed) == B_OK)
-			*colors[i] = UnpackColor(packed);
+			*colors[i] = unpack_color(packed);
 	}
 	int16 hideLevel;
 	if (archive->FindInt16("_show", &hideLevel) == B_OK)
@@ -113,7 +113,7 @@ BView::BView(BMessage* archive) : BHandler(archive), mState(std::make_unique<Dra
 	if (archive->FindFloat("_fflt", 0, &size) == B_OK)
 		mState->font.SetSize(size);
 	int32 mode;
-	if (archive->FindInt32("_dmod", &mode) == B_OK && IsDrawingMode(mode))
+	if (archive->FindInt32("_dmod", &mode) == B_OK && is_drawing_mode(mode))
 		mState->drawingMode = static_cast<drawing_mode>(mode);
 	int16 sourceAlpha;
 	int16 alphaFunction;
@@ -176,7 +176,7 @@ status_t BView::Archive(BMessage* archive, bool deep) const
 		status = archive->AddInt32("_flags", static_cast<int32>(mFlags));
 	const rgb_color colors[kArchivedColors] = {mState->highColor, mState->lowColor, mViewColor};
 	for (int32 i = 0; status == B_OK && i < kArchivedColors; i++)
-		status = archive->AddInt32("_color", PackColor(colors[i]));
+		status = archive->AddInt32("_color", pack_color(colors[i]));
 	for (int32 i = 0; status == B_OK && i < kArchivedColors; i++)
 		status = archive->AddInt32("_uicolor", kNoUIColor);
 	for (int32 i = 0; status == B_OK && i < kArchivedColors; i++)
@@ -607,7 +607,7 @@ rgb_color BView::LowColor() const
 void BView::SetDrawingMode(drawing_mode mode)
 {
 	_AssertLocked();
-	if (IsDrawingMode(mode))
+	if (is_drawing_mode(mode))
 		mState->drawingMode = mode;
 }
 
@@ -1024,10 +1024,10 @@ void BView::_DrawBitmap(const BBitmap* bitmap, BRect sourceRect, BRect destRect)
 void BView::_FollowParent(float dWidth, float dHeight)
 {
 	const uint32 mode = mResizingMode;
-	const BRect frame(mFrame.left + EdgeShare((mode >> 8) & 0xf) * dWidth,
-	                  mFrame.top + EdgeShare((mode >> 12) & 0xf) * dHeight,
-	                  mFrame.right + EdgeShare(mode & 0xf) * dWidth,
-	                  mFrame.bottom + EdgeShare((mode >> 4) & 0xf) * dHeight);
+	const BRect frame(mFrame.left + edge_share((mode >> 8) & 0xf) * dWidth,
+	                  mFrame.top + edge_share((mode >> 12) & 0xf) * dHeight,
+	                  mFrame.right + edge_share(mode & 0xf) * dWidth,
+	                  mFrame.bottom + edge_share((mode >> 4) & 0xf) * dHeight);
 	_SetFrame(frame);
 }
 
