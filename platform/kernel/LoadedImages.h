@@ -12,11 +12,11 @@ namespace BPrivate {
 class LoadedImages
 {
 public:
-	// Loads the shared object at path with its own symbols kept to itself
-	// (they can only be found through FindSymbol) and keeps it for the rest
-	// of the process: objects it made, classes found in it and threads it
-	// started must never point into unmapped code. The handle, or null with
-	// the loader's reason in error.
+	// Loads the shared object at path without adding its symbols to the
+	// program's (two item modules may define the same names) and keeps it for
+	// the rest of the process: objects it made, classes found in it and
+	// threads it started must never point into unmapped code. The handle, or
+	// null with the loader's reason in error.
 	static void* Load(const std::string& path, std::string* error);
 
 	// The address of name in the program or the libraries it was linked
