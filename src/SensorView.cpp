@@ -282,10 +282,6 @@ SensorView::~SensorView()
 	mDigitBitmaps.clear();
 }
 
-// This platform finds a class's Instantiate through its registration, not
-// among the symbols of the loaded code: the Deskbar restores its items so.
-static const BPrivate::ArchivableRegistration sRegistration(kClassName, &SensorView::Instantiate);
-
 BArchivable* SensorView::Instantiate(BMessage* archive)
 {
 	if (!validate_instantiation(archive, kClassName))

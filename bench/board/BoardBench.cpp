@@ -15,6 +15,13 @@
 
 namespace {
 
+using BPrivate::ChipModel;
+using BPrivate::HwmonReader;
+using BPrivate::make_board_device;
+using BPrivate::PortRecorder;
+using BPrivate::scan_hwmon_tree;
+using BPrivate::SimulatedChip;
+
 constexpr uint16 kIndexPort = 0x295;
 constexpr uint16 kDataPort = 0x296;
 constexpr size_t kRecorderLimit = 1 << 16;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using BPrivate::Painter;
+
 constexpr rgb_color kTrayBackground = {216, 216, 216, 0};
 constexpr rgb_color kWhite = {255, 255, 255, 255};
 constexpr rgb_color kDigitColour = {0, 0, 230, 255};

@@ -29,6 +29,9 @@
 
 namespace {
 
+using BPrivate::ChipModel;
+using BPrivate::SimulatedChip;
+
 thread_local bool sCounting = false;
 thread_local uint64 sAllocations = 0;
 std::atomic<uint64> sPresents = 0;

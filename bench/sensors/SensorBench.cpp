@@ -15,6 +15,9 @@
 
 namespace {
 
+using BPrivate::ChipModel;
+using BPrivate::SimulatedChip;
+
 // Installs a chip for the benchmark's life and restores the previous device.
 class InstalledChip
 {

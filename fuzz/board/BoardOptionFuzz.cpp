@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+using BPrivate::HwmonChannel;
+using BPrivate::HwmonIdentity;
+using BPrivate::parse_hwmon_pins;
+using BPrivate::PinnedSlot;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,15 +1,15 @@
 #include <Archivable.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cxxabi.h>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 
+#include <LoadedImages.h>
 #include <Message.h>
 
 namespace {
@@ -25,37 +25,34 @@ std::string demangled_name(const std::type_info& type)
 	return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
-class InstantiationRegistry
+// The Itanium C++ ABI's name of "static BArchivable* <className>::Instantiate(BMessage*)":
+// a nested name of the class and the function, then the one parameter.
+constexpr const char* kMangledPrefix = "_ZN";
+constexpr const char* kMangledInstantiate = "11InstantiateEP8BMessage";
+
+bool is_identifier_start(char c)
 {
-public:
-	static InstantiationRegistry& Default()
-	{
-		// Never destroyed: classes register from static initialisers in any
-		// order, and objects may be instantiated from static destructors.
-		static InstantiationRegistry* registry = new InstantiationRegistry;
-		return *registry;
-	}
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
 
-	void Set(const char* className, instantiation_func function)
-	{
-		std::lock_guard guard(mLock);
-		if (function == nullptr)
-			mFunctions.erase(className);
-		else
-			mFunctions[className] = function;
-	}
+bool is_identifier_char(char c)
+{
+	return is_identifier_start(c) || (c >= '0' && c <= '9');
+}
 
-	instantiation_func Find(const char* className) const
-	{
-		std::lock_guard guard(mLock);
-		auto found = mFunctions.find(className);
-		return found == mFunctions.end() ? nullptr : found->second;
-	}
+// Only a class outside any namespace is spelt this way; a qualified,
+// templated or malformed name from an archive is not looked up at all.
+bool is_plain_identifier(std::string_view name)
+{
+	return !name.empty() && is_identifier_start(name.front()) &&
+	       std::all_of(name.begin(), name.end(), is_identifier_char);
+}
 
-private:
-	mutable std::mutex mLock;
-	std::map<std::string, instantiation_func> mFunctions;
-};
+std::string instantiate_symbol(std::string_view className)
+{
+	return kMangledPrefix + std::to_string(className.size()) + std::string(className) +
+	       kMangledInstantiate;
+}
 
 int32 count_class_names(const BMessage* archive)
 {
@@ -107,9 +104,10 @@ bool validate_instantiation(BMessage* from, const char* className)
 
 instantiation_func find_instantiation_func(const char* className)
 {
-	if (className == nullptr)
+	if (className == nullptr || !is_plain_identifier(className))
 		return nullptr;
-	return InstantiationRegistry::Default().Find(className);
+	return reinterpret_cast<instantiation_func>(
+	    BPrivate::LoadedImages::FindSymbol(instantiate_symbol(className).c_str()));
 }
 
 BArchivable* instantiate_object(BMessage* from)
@@ -128,13 +126,3 @@ BArchivable* instantiate_object(BMessage* from)
 	errno = B_BAD_VALUE;
 	return nullptr;
 }
-
-namespace BPrivate {
-
-void register_instantiation_func(const char* className, instantiation_func function)
-{
-	if (className != nullptr)
-		InstantiationRegistry::Default().Set(className, function);
-}
-
-} // namespace BPrivate

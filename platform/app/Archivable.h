@@ -28,34 +28,19 @@ typedef BArchivable* (*instantiation_func)(BMessage*);
 // and B_MISMATCHED_VALUES for an archive of another class.
 bool validate_instantiation(BMessage* from, const char* className);
 
-// Builds an object from the archive with the instantiation function that is
-// registered for the most derived class it names: "class" entries are tried
-// from the last to the first, so an archive whose classes also append their
-// own names finds its most derived known class. Null, with errno set, when
-// the archive is null or names no registered class.
+// Builds an object from the archive with the Instantiate function of the
+// most derived class it names: "class" entries are tried from the last to
+// the first, so an archive whose classes also append their own names finds
+// its most derived known class. Null, with errno set to B_BAD_VALUE, when
+// the archive is null or names no class that find_instantiation_func finds.
 BArchivable* instantiate_object(BMessage* from);
 
-// The function registered for className, or null.
+// The static "BArchivable* <className>::Instantiate(BMessage*)" of a class
+// outside any namespace, found by its symbol in the program, the libraries
+// it was linked with or the shared objects the platform has loaded (item
+// modules); null when none defines it or className is no plain identifier.
+// A class in an executable is found only when the executable exports its
+// symbols.
 instantiation_func find_instantiation_func(const char* className);
-
-// Platform-private, not part of the classic API. This platform cannot look up
-// "<Class>::Instantiate" among the symbols of loaded images, so classes that
-// want instantiate_object to build them register their function by name,
-// usually at static initialisation time through BPrivate::ArchivableRegistration.
-// A later registration of the same name replaces the earlier one; a null
-// function removes it. Thread-safe.
-namespace BPrivate {
-
-void register_instantiation_func(const char* className, instantiation_func function);
-
-struct ArchivableRegistration
-{
-	ArchivableRegistration(const char* className, instantiation_func function)
-	{
-		register_instantiation_func(className, function);
-	}
-};
-
-} // namespace BPrivate
 
 #endif // _ARCHIVABLE_H

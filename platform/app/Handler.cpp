@@ -9,8 +9,6 @@ namespace {
 
 constexpr const char* kNameField = "_name";
 
-const BPrivate::ArchivableRegistration kRegistration("BHandler", BHandler::Instantiate);
-
 } // namespace
 
 BHandler::BHandler(const char* name)

@@ -1,5 +1,7 @@
 #include "AbsentBus.h"
 
+namespace BPrivate {
+
 uint8 AbsentBus::ReadPort(uint16)
 {
 	return kFloatingByte;
@@ -8,3 +10,5 @@ uint8 AbsentBus::ReadPort(uint16)
 void AbsentBus::WritePort(uint16, uint8)
 {
 }
+
+} // namespace BPrivate

@@ -5,6 +5,8 @@
 
 #include <PortBus.h>
 
+namespace BPrivate {
+
 class AbsentBus : public PortDevice
 {
 public:
@@ -13,5 +15,7 @@ public:
 	uint8 ReadPort(uint16 port) override;
 	void WritePort(uint16 port, uint8 value) override;
 };
+
+} // namespace BPrivate
 
 #endif // _ABSENT_BUS_H

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+namespace BPrivate {
+
 // The state a helper thread shares with its reader; it lives as long as
 // either of them needs it.
 struct AttributeReader::Helper
@@ -106,3 +108,5 @@ void AttributeReader::_ForgetFinished()
 		return helper->done;
 	});
 }
+
+} // namespace BPrivate

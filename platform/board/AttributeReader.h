@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace BPrivate {
+
 class AttributeReader
 {
 public:
@@ -45,5 +47,7 @@ private:
 	std::shared_ptr<Helper> mHelper;
 	std::vector<std::shared_ptr<Helper>> mStuck;
 };
+
+} // namespace BPrivate
 
 #endif // _ATTRIBUTE_READER_H

@@ -12,6 +12,8 @@
 #include "ChipIdentity.h"
 #include "SimulatedChip.h"
 
+namespace BPrivate {
+
 namespace {
 
 constexpr std::string_view kSimulated = "sim";
@@ -410,3 +412,5 @@ bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, 
 	ChipModel model = kDefaultModel;
 	return parse_model(option, parts[0], model, error) && parse_pins(option, parts, pins, error);
 }
+
+} // namespace BPrivate

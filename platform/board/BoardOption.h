@@ -31,6 +31,8 @@
 #include "HwmonTree.h"
 #include "KernelClaims.h"
 
+namespace BPrivate {
+
 constexpr const char* kDefaultBoard = "auto";
 
 // Where a board looks at the machine; tests hand in trees of their own.
@@ -67,5 +69,7 @@ std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::str
 // The pins of a "hwmon..." option; false with `error` set
 // when the option is malformed. Every other option pins nothing.
 bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, std::string& error);
+
+} // namespace BPrivate
 
 #endif // _BOARD_OPTION_H

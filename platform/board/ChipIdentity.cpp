@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+namespace BPrivate {
+
 namespace {
 
 constexpr uint16 kIndexPort = 0x295;
@@ -136,3 +138,5 @@ ChipIdentity identify_chip(PortDevice& ports)
 	                                            hex(vendor4f, 2) + ", 0x58 " + hex(vendor58, 2) +
 	                                            ", 0x49 " + hex(chip49, 2) + ")"};
 }
+
+} // namespace BPrivate

@@ -12,6 +12,8 @@
 
 #include <PortBus.h>
 
+namespace BPrivate {
+
 struct ChipIdentity
 {
 	enum class Answer { kKnown, kUnknown, kAbsent };
@@ -23,5 +25,7 @@ struct ChipIdentity
 };
 
 ChipIdentity identify_chip(PortDevice& ports);
+
+} // namespace BPrivate
 
 #endif // _CHIP_IDENTITY_H

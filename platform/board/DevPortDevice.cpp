@@ -10,6 +10,8 @@
 #include <string_view>
 #include <unistd.h>
 
+namespace BPrivate {
+
 namespace {
 
 constexpr uint8 kFloatingByte = 0xFF;
@@ -183,3 +185,5 @@ void DevPortDevice::WritePort(uint16 port, uint8 value)
 	const ssize_t written = pwrite(mFD, &value, 1, port);
 	(void)written;
 }
+
+} // namespace BPrivate

@@ -13,6 +13,8 @@
 #include <PortBus.h>
 #include <SupportDefs.h>
 
+namespace BPrivate {
+
 class DevPortDevice : public PortDevice
 {
 public:
@@ -50,5 +52,7 @@ std::string ioports_claim_warning(const std::string& listing);
 // The name of the first claim in a /proc/ioports listing that covers any of
 // the ports first..last (Plug-and-Play declarations are no claim), or "".
 std::string ioports_claimant(const std::string& listing, uint32 first, uint32 last);
+
+} // namespace BPrivate
 
 #endif // _DEV_PORT_DEVICE_H

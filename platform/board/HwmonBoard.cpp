@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace BPrivate {
+
 namespace {
 
 std::vector<SensorReading> first_readings(HwmonReader& reader)
@@ -82,3 +84,5 @@ std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 		return std::nullopt;
 	return mReader.Reading(*channel).value;
 }
+
+} // namespace BPrivate

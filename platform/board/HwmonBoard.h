@@ -15,6 +15,8 @@
 #include "LiveReadings.h"
 #include "SlotChoice.h"
 
+namespace BPrivate {
+
 class HwmonBoard : public LiveReadings
 {
 public:
@@ -45,5 +47,7 @@ private:
 	HwmonReader mReader;
 	SlotChoice mChoice;
 };
+
+} // namespace BPrivate
 
 #endif // _HWMON_BOARD_H

@@ -1,5 +1,7 @@
 #include "HwmonChannel.h"
 
+namespace BPrivate {
+
 std::string HwmonIdentity::Text() const
 {
 	std::string text = chip;
@@ -36,3 +38,5 @@ std::string HwmonChannel::ShortName() const
 		return identity.chip + " \"" + identity.label + "\"";
 	return identity.chip + " " + identity.label;
 }
+
+} // namespace BPrivate

@@ -18,6 +18,8 @@
 
 #include <SupportDefs.h>
 
+namespace BPrivate {
+
 enum class SensorKind { kTemperature, kFan };
 
 struct HwmonIdentity
@@ -59,5 +61,7 @@ struct HwmonChannel
 	// "coretemp \"Package id 0\"" or "nct6798 fan2", for one-line notices.
 	std::string ShortName() const;
 };
+
+} // namespace BPrivate
 
 #endif // _HWMON_CHANNEL_H

@@ -6,6 +6,8 @@
 #include <Clock.h>
 #include <OS.h>
 
+namespace BPrivate {
+
 namespace {
 
 // The power states in which reading a device cannot wake it: running, or
@@ -158,3 +160,5 @@ bool HwmonReader::_IsAsleep(const HwmonChannel& channel)
 	}
 	return true;
 }
+
+} // namespace BPrivate

@@ -28,6 +28,8 @@
 #include "PlausibilityFilter.h"
 #include "SensorReading.h"
 
+namespace BPrivate {
+
 class HwmonReader
 {
 public:
@@ -85,5 +87,7 @@ private:
 	bool mStopping = false;
 	std::thread mThread;
 };
+
+} // namespace BPrivate
 
 #endif // _HWMON_READER_H

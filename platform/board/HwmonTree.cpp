@@ -7,6 +7,8 @@
 #include <map>
 #include <string_view>
 
+namespace BPrivate {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -166,3 +168,5 @@ std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root)
 		scan_chip(chip, devices, channels);
 	return channels;
 }
+
+} // namespace BPrivate

@@ -9,10 +9,14 @@
 
 #include "HwmonChannel.h"
 
+namespace BPrivate {
+
 constexpr const char* kDefaultHwmonRoot = "/sys/class/hwmon";
 
 // In the order of the chips' numbers, then temperatures before fans, each by
 // index. A missing or unreadable root has no channels.
 std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root);
+
+} // namespace BPrivate
 
 #endif // _HWMON_TREE_H

@@ -11,6 +11,8 @@
 
 #include "DevPortDevice.h"
 
+namespace BPrivate {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -88,3 +90,5 @@ std::string kernel_chip_owner(const SystemRoots& roots)
 		owner = claimed_ports(fs::path(roots.proc) / "ioports");
 	return owner;
 }
+
+} // namespace BPrivate

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace BPrivate {
+
 struct SystemRoots
 {
 	std::string sys = "/sys";
@@ -19,5 +21,7 @@ struct SystemRoots
 // "" when no driver owns the chip, else which one and where that shows,
 // e.g. "the kernel module nct6775 is loaded (/sys/module/nct6775)".
 std::string kernel_chip_owner(const SystemRoots& roots);
+
+} // namespace BPrivate
 
 #endif // _KERNEL_CLAIMS_H

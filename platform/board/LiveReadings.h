@@ -10,6 +10,8 @@
 
 #include <SupportDefs.h>
 
+namespace BPrivate {
+
 class LiveReadings
 {
 public:
@@ -18,5 +20,7 @@ public:
 	virtual std::optional<float> Temperature(int32 slot) const = 0;
 	virtual std::optional<int32> FanRpm(int32 slot) const = 0;
 };
+
+} // namespace BPrivate
 
 #endif // _LIVE_READINGS_H

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace BPrivate {
+
 namespace {
 
 constexpr double kMillidegreesPerDegree = 1000;
@@ -60,3 +62,5 @@ SensorReading PlausibilityFilter::_JudgeFan(int64 rpm) const
 		return SensorReading::Dropped("a negative speed");
 	return SensorReading::Of(static_cast<double>(rpm));
 }
+
+} // namespace BPrivate

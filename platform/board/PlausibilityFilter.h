@@ -16,6 +16,8 @@
 #include "HwmonChannel.h"
 #include "SensorReading.h"
 
+namespace BPrivate {
+
 class PlausibilityFilter
 {
 public:
@@ -40,5 +42,7 @@ private:
 	std::optional<double> mLastGood;
 	std::optional<double> mLastSample;
 };
+
+} // namespace BPrivate
 
 #endif // _PLAUSIBILITY_FILTER_H

@@ -4,6 +4,8 @@
 
 #include "AbsentBus.h"
 
+namespace BPrivate {
+
 // Nothing to wrap is an empty bus, not a crash on the first access.
 PortRecorder::PortRecorder(std::shared_ptr<PortDevice> inner)
     : mInner(inner != nullptr ? std::move(inner) : std::make_shared<AbsentBus>())
@@ -42,3 +44,5 @@ const std::shared_ptr<PortDevice>& PortRecorder::Inner() const
 {
 	return mInner;
 }
+
+} // namespace BPrivate

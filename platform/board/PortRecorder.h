@@ -11,6 +11,8 @@
 #include <PortBus.h>
 #include <SupportDefs.h>
 
+namespace BPrivate {
+
 struct PortAccess
 {
 	enum Kind { kRead, kWrite };
@@ -43,5 +45,7 @@ private:
 	mutable std::mutex mLock;
 	std::vector<PortAccess> mAccesses;
 };
+
+} // namespace BPrivate
 
 #endif // _PORT_RECORDER_H

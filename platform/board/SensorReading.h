@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace BPrivate {
+
 // Why a channel of a device in a low-power state has no reading: it is
 // still the channel its slot wants once the device wakes.
 inline constexpr char kDeviceAsleep[] = "device asleep";
@@ -20,5 +22,7 @@ struct SensorReading
 	static SensorReading Of(double value) { return {value, ""}; }
 	static SensorReading Dropped(std::string why) { return {std::nullopt, std::move(why)}; }
 };
+
+} // namespace BPrivate
 
 #endif // _SENSOR_READING_H

@@ -7,6 +7,8 @@
 
 #include <OS.h>
 
+namespace BPrivate {
+
 // Register map shared by the models; the per-model layout is the table below.
 namespace {
 
@@ -540,3 +542,5 @@ int32 SimulatedChip::_FanDivisorCode(int32 index) const
 		value |= 1u << field.width;
 	return field.codes[std::min<size_t>(value, field.codes.size() - 1)];
 }
+
+} // namespace BPrivate

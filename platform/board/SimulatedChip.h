@@ -34,6 +34,8 @@
 
 #include "LiveReadings.h"
 
+namespace BPrivate {
+
 enum class ChipModel { W83781D, W83782D, W83697HF, LM78, LM87, IT8705F };
 
 // Where a model keeps its registers: one row per model, in SimulatedChip.cpp.
@@ -126,5 +128,7 @@ private:
 	std::array<Channel, kMaxChannels> mFans{};
 	std::shared_ptr<const LiveReadings> mLive;
 };
+
+} // namespace BPrivate
 
 #endif // _SIMULATED_CHIP_H

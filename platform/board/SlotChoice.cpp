@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+namespace BPrivate {
+
 namespace {
 
 // A chip name or a label; a trailing '*' matches any rest.
@@ -201,3 +203,5 @@ const SlotChoice::Slot& SlotChoice::_Slot(SensorKind kind, int32 slot) const
 {
 	return kind == SensorKind::kTemperature ? mTemperatures[slot] : mFans[slot];
 }
+
+} // namespace BPrivate

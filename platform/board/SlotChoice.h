@@ -25,6 +25,8 @@
 #include "HwmonChannel.h"
 #include "SensorReading.h"
 
+namespace BPrivate {
+
 struct PinnedSlot
 {
 	SensorKind kind;
@@ -67,5 +69,7 @@ private:
 	std::array<Slot, kSlots> mTemperatures;
 	std::array<Slot, kSlots> mFans;
 };
+
+} // namespace BPrivate
 
 #endif // _SLOT_CHOICE_H

@@ -395,7 +395,7 @@ status_t DeskbarHost::_RestoreItem(const std::string& path, const BMessage& arch
 		if (HasItemOf(path))
 			return;
 		const LoadMark mark(mState->journal.get(), path);
-		// The module registers the item's class for instantiation.
+		// Instantiation finds the item's class among the module's symbols.
 		ItemModule module(path);
 		std::string error;
 		status = module.Load(&error);

@@ -2,6 +2,7 @@
 
 #include <AppDefs.h>
 #include <BEntry.h>
+#include <DescriptorIO.h>
 
 #include <DeskbarProtocol.h>
 #include <DeskbarService.h>
@@ -225,8 +226,7 @@ void DeskbarServer::Stop()
 	if (!mThread.joinable())
 		return;
 	const char wake = 0;
-	while (write(mWakePipe[1], &wake, 1) < 0 && errno == EINTR) {
-	}
+	(void)write_fully(mWakePipe[1], &wake, sizeof(wake));
 	mThread.join();
 	_JoinConnections(false);
 	close(mListenSocket);

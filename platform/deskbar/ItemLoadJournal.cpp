@@ -1,6 +1,7 @@
 #include <ItemLoadJournal.h>
 
-#include <cerrno>
+#include <DescriptorIO.h>
+
 #include <sstream>
 
 #include <fcntl.h>
@@ -26,15 +27,7 @@ bool read_regular_file(const std::string& path, std::string* contents)
 	bool good = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
 	if (good) {
 		contents->resize(static_cast<size_t>(info.st_size));
-		size_t done = 0;
-		while (good && done < contents->size()) {
-			const ssize_t got = read(file, contents->data() + done, contents->size() - done);
-			if (got < 0 && errno == EINTR)
-				continue;
-			good = got > 0;
-			if (good)
-				done += static_cast<size_t>(got);
-		}
+		good = read_fully(file, contents->data(), contents->size()) == info.st_size;
 	}
 	close(file);
 	return good;
@@ -42,16 +35,7 @@ bool read_regular_file(const std::string& path, std::string* contents)
 
 bool write_all(int file, const std::string& text)
 {
-	size_t done = 0;
-	while (done < text.size()) {
-		const ssize_t written = write(file, text.data() + done, text.size() - done);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0)
-			return false;
-		done += static_cast<size_t>(written);
-	}
-	return true;
+	return write_fully(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 } // namespace

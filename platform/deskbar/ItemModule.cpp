@@ -3,6 +3,7 @@
 #include <BEntry.h>
 #include <Entry.h>
 #include <File.h>
+#include <LoadedImages.h>
 #include <ModuleCheck.h>
 #include <Resources.h>
 #include <Roster.h>
@@ -72,12 +73,9 @@ status_t ItemModule::Load(std::string* error)
 	const status_t checked = check_loadable_module(mModulePath, error);
 	if (checked != B_OK)
 		return checked;
-	void* module = dlopen(mModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (module == nullptr) {
-		const char* reason = dlerror();
-		*error = reason != nullptr ? reason : "cannot load " + mModulePath;
+	void* module = LoadedImages::Load(mModulePath, error);
+	if (module == nullptr)
 		return B_ERROR;
-	}
 	mEntryPoint = reinterpret_cast<EntryPoint>(dlsym(module, kEntryPoint));
 	if (mEntryPoint == nullptr) {
 		*error = mModulePath + " has no " + kEntryPoint;

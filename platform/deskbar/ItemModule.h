@@ -22,9 +22,8 @@ public:
 	static constexpr char kModuleSuffix[] = "-item.so";
 	static constexpr char kEntryPoint[] = "instantiate_deskbar_item";
 
-	// Modules stay loaded for the rest of the process once opened: classes
-	// they registered for instantiation, and threads their objects started,
-	// must never point into unmapped code.
+	// Modules stay loaded for the rest of the process once opened (see
+	// LoadedImages), and instantiate_object finds the classes they export.
 	explicit ItemModule(const std::string& executablePath);
 
 	// Where the module of that executable may be, in the order they are tried.

@@ -1,5 +1,6 @@
 #include <ModuleCheck.h>
 
+#include <DescriptorIO.h>
 #include <Errors.h>
 
 #include <cerrno>
@@ -47,18 +48,8 @@ private:
 
 bool read_exactly(int descriptor, void* data, size_t size, off_t offset)
 {
-	auto* bytes = static_cast<char*>(data);
-	while (size > 0) {
-		const ssize_t got = pread(descriptor, bytes, size, offset);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0)
-			return false;
-		bytes += got;
-		size -= static_cast<size_t>(got);
-		offset += got;
-	}
-	return true;
+	return lseek(descriptor, offset, SEEK_SET) == offset &&
+	       read_fully(descriptor, data, size) == static_cast<ssize_t>(size);
 }
 
 // Whether [offset, offset + size) lies inside a file of fileSize bytes.

@@ -1,6 +1,7 @@
 #include <RememberedItems.h>
 
 #include <DataIO.h>
+#include <DescriptorIO.h>
 #include <SafeSave.h>
 
 #include <cerrno>
@@ -37,16 +38,8 @@ status_t read_file(const std::string& path, std::vector<char>* contents)
 		status = B_BAD_DATA;
 	if (status == B_OK) {
 		contents->resize(static_cast<size_t>(info.st_size));
-		size_t done = 0;
-		while (status == B_OK && done < contents->size()) {
-			const ssize_t got = read(file, contents->data() + done, contents->size() - done);
-			if (got < 0 && errno == EINTR)
-				continue;
-			if (got <= 0)
-				status = B_IO_ERROR;
-			else
-				done += static_cast<size_t>(got);
-		}
+		if (read_fully(file, contents->data(), contents->size()) != info.st_size)
+			status = B_IO_ERROR;
 	}
 	close(file);
 	return status;

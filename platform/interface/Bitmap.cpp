@@ -24,7 +24,7 @@ constexpr ColorSpaceInfo kColorSpaces[] = {
     {B_CMAP8, 8},  {B_GRAY8, 8},   {B_GRAY1, 1},
 };
 
-int32 BitsPerPixel(int32 colorSpace)
+int32 bits_per_pixel(int32 colorSpace)
 {
 	for (const ColorSpaceInfo& info : kColorSpaces) {
 		if (info.colorSpace == colorSpace)
@@ -34,15 +34,13 @@ int32 BitsPerPixel(int32 colorSpace)
 }
 
 // Pixels covered by an inclusive edge pair, or 0 when the pair is unusable.
-int32 PixelCount(float from, float to)
+int32 pixel_count(float from, float to)
 {
 	const double span = std::ceil(static_cast<double>(to) - from);
 	if (!(span >= 0 && span < kMaxDimension))
 		return 0;
 	return static_cast<int32>(span) + 1;
 }
-
-const BPrivate::ArchivableRegistration kRegistration("BBitmap", BBitmap::Instantiate);
 
 } // namespace
 
@@ -95,7 +93,7 @@ BBitmap::BBitmap(BMessage* data) : BArchivable(data)
 	if (data->FindInt32("_rowbytes", &bytesPerRow) != B_OK)
 		bytesPerRow = B_ANY_BYTES_PER_ROW;
 
-	if (BitsPerPixel(colorSpace) == 0) {
+	if (bits_per_pixel(colorSpace) == 0) {
 		mInitStatus = B_BAD_VALUE;
 		return;
 	}
@@ -107,9 +105,9 @@ BBitmap::BBitmap(BMessage* data) : BArchivable(data)
 	ssize_t length = 0;
 	if (data->FindData("_data", B_RAW_TYPE, &bits, &length) != B_OK)
 		length = 0;
-	const int64 rows = PixelCount(bounds.top, bounds.bottom);
+	const int64 rows = pixel_count(bounds.top, bounds.bottom);
 	const int32 naturalRow = MinimumBytesPerRow(static_cast<color_space>(colorSpace),
-	                                            PixelCount(bounds.left, bounds.right));
+	                                            pixel_count(bounds.left, bounds.right));
 	if (bytesPerRow > naturalRow && int64(bytesPerRow) * rows != int64(length))
 		bytesPerRow = B_ANY_BYTES_PER_ROW;
 
@@ -202,7 +200,7 @@ uint32 BBitmap::Flags() const
 
 int32 BBitmap::MinimumBytesPerRow(color_space colorSpace, int32 width)
 {
-	const int64 bits = static_cast<int64>(BitsPerPixel(colorSpace)) * width;
+	const int64 bits = static_cast<int64>(bits_per_pixel(colorSpace)) * width;
 	if (bits <= 0)
 		return 0;
 	const int64 bytes = (bits + 31) / 32 * 4;
@@ -215,8 +213,8 @@ void BBitmap::_InitObject(BRect bounds, color_space colorSpace, uint32 flags, in
 	mColorSpace = colorSpace;
 	mFlags = flags;
 
-	const int32 width = PixelCount(bounds.left, bounds.right);
-	const int32 height = PixelCount(bounds.top, bounds.bottom);
+	const int32 width = pixel_count(bounds.left, bounds.right);
+	const int32 height = pixel_count(bounds.top, bounds.bottom);
 	const int32 minimumBytesPerRow = MinimumBytesPerRow(colorSpace, width);
 	if (width == 0 || height == 0 || minimumBytesPerRow == 0) {
 		mInitStatus = B_BAD_VALUE;

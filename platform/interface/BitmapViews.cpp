@@ -55,7 +55,7 @@ namespace {
 // Guards making a bitmap's host: two threads may lock a new bitmap at once.
 std::mutex sHostLock;
 
-BWindow* HostWindow(const std::unique_ptr<BPrivate::BitmapViewHost>& host)
+BWindow* host_window(const std::unique_ptr<BPrivate::BitmapViewHost>& host)
 {
 	return host ? static_cast<OffscreenViewHost*>(host.get())->Window() : nullptr;
 }
@@ -69,7 +69,7 @@ void BBitmap::AddChild(BView* view)
 		std::lock_guard guard(sHostLock);
 		if (!mViewHost && mInitStatus == B_OK && (mFlags & B_BITMAP_ACCEPTS_VIEWS) != 0)
 			mViewHost = std::make_unique<OffscreenViewHost>(this);
-		window = HostWindow(mViewHost);
+		window = host_window(mViewHost);
 	}
 	if (window == nullptr) {
 		fprintf(stderr, "BBitmap::AddChild: the bitmap does not accept views\n");
@@ -86,7 +86,7 @@ bool BBitmap::RemoveChild(BView* view)
 	BWindow* window;
 	{
 		std::lock_guard guard(sHostLock);
-		window = HostWindow(mViewHost);
+		window = host_window(mViewHost);
 	}
 	if (window == nullptr || !window->Lock())
 		return false;
@@ -98,21 +98,21 @@ bool BBitmap::RemoveChild(BView* view)
 int32 BBitmap::CountChildren() const
 {
 	std::lock_guard guard(sHostLock);
-	BWindow* window = HostWindow(mViewHost);
+	BWindow* window = host_window(mViewHost);
 	return window != nullptr ? window->CountChildren() : 0;
 }
 
 BView* BBitmap::ChildAt(int32 index) const
 {
 	std::lock_guard guard(sHostLock);
-	BWindow* window = HostWindow(mViewHost);
+	BWindow* window = host_window(mViewHost);
 	return window != nullptr ? window->ChildAt(index) : nullptr;
 }
 
 BView* BBitmap::FindView(const char* name) const
 {
 	std::lock_guard guard(sHostLock);
-	BWindow* window = HostWindow(mViewHost);
+	BWindow* window = host_window(mViewHost);
 	return window != nullptr ? window->FindView(name) : nullptr;
 }
 
@@ -123,7 +123,7 @@ bool BBitmap::Lock()
 		std::lock_guard guard(sHostLock);
 		if (!mViewHost && mInitStatus == B_OK && (mFlags & B_BITMAP_ACCEPTS_VIEWS) != 0)
 			mViewHost = std::make_unique<OffscreenViewHost>(this);
-		window = HostWindow(mViewHost);
+		window = host_window(mViewHost);
 	}
 	return window != nullptr && window->Lock();
 }
@@ -133,7 +133,7 @@ void BBitmap::Unlock()
 	BWindow* window;
 	{
 		std::lock_guard guard(sHostLock);
-		window = HostWindow(mViewHost);
+		window = host_window(mViewHost);
 	}
 	if (window != nullptr)
 		window->Unlock();
@@ -142,6 +142,6 @@ void BBitmap::Unlock()
 bool BBitmap::IsLocked() const
 {
 	std::lock_guard guard(sHostLock);
-	BWindow* window = HostWindow(mViewHost);
+	BWindow* window = host_window(mViewHost);
 	return window != nullptr && window->IsLocked();
 }

@@ -9,6 +9,8 @@
 #include "Bitmap.h"
 #include "FontCache.h"
 
+namespace BPrivate {
+
 namespace {
 
 using BPrivate::PixelGeometry;
@@ -575,3 +577,5 @@ void Painter::_BlendTextPixel(uint8* pixel, uint8 cover)
 		break;
 	}
 }
+
+} // namespace BPrivate

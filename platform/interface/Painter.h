@@ -9,38 +9,19 @@
 #ifndef _PAINTER_H
 #define _PAINTER_H
 
-#include <Font.h>
+#include <DrawState.h>
 #include <GraphicsDefs.h>
 #include <PixelGeometry.h>
 #include <Point.h>
 #include <Rect.h>
 
-#include <optional>
 #include <vector>
 
 class BBitmap;
 
 namespace BPrivate {
-struct FontGlyph;
-}
 
-// Everything that decides how a drawing call touches pixels, in one value so a
-// view can save and restore it whole.
-struct DrawState
-{
-	rgb_color highColor = {0, 0, 0, 255};
-	rgb_color lowColor = {255, 255, 255, 255};
-	drawing_mode drawingMode = B_OP_COPY;
-	source_alpha sourceAlpha = B_PIXEL_ALPHA;
-	alpha_function alphaFunction = B_ALPHA_OVERLAY;
-	float penSize = 1;
-	BPoint penLocation = BPoint(0, 0);
-	BFont font;
-	// Added to every coordinate: where the drawing's (0, 0) is in the bitmap.
-	BPoint origin = BPoint(0, 0);
-	// In bitmap pixels, edges inclusive; without one, the whole bitmap.
-	std::optional<BRect> clip;
-};
+struct FontGlyph;
 
 class Painter
 {
@@ -89,7 +70,9 @@ private:
 	int32 mHeight = 0;
 	DrawState mState;
 	// Reused by every DrawString, so drawing text allocates nothing once warm.
-	std::vector<const BPrivate::FontGlyph*> mGlyphs;
+	std::vector<const FontGlyph*> mGlyphs;
 };
+
+} // namespace BPrivate
 
 #endif // _PAINTER_H

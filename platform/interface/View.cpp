@@ -11,9 +11,13 @@
 #include <DisplayServer.h>
 #include <Message.h>
 #include <OS.h>
+#include <Painter.h>
 #include <Window.h>
 
 #include "WindowInputQueue.h"
+
+using BPrivate::DrawState;
+using BPrivate::Painter;
 
 namespace {
 
@@ -27,8 +31,6 @@ constexpr float kDefaultShear = 90.0f;
 constexpr float kDefaultRotation = 0.0f;
 constexpr int32 kArchivedColors = 3;
 
-const BPrivate::ArchivableRegistration kRegistration("BView", BView::Instantiate);
-
 // How far an edge anchored this way moves, as a share of the parent's
 // growth; indexed by the anchor nibble of a resizing mode.
 constexpr float kEdgeShare[] = {
@@ -40,24 +42,24 @@ constexpr float kEdgeShare[] = {
     0.5f, // _VIEW_CENTER_
 };
 
-float EdgeShare(uint32 anchor)
+float edge_share(uint32 anchor)
 {
 	return anchor < std::size(kEdgeShare) ? kEdgeShare[anchor] : 0.0f;
 }
 
-int32 PackColor(rgb_color color)
+int32 pack_color(rgb_color color)
 {
 	return static_cast<int32>((uint32(color.red) << 24) | (uint32(color.green) << 16) |
 	                          (uint32(color.blue) << 8) | color.alpha);
 }
 
-rgb_color UnpackColor(int32 packed)
+rgb_color unpack_color(int32 packed)
 {
 	const uint32 value = static_cast<uint32>(packed);
 	return {uint8(value >> 24), uint8(value >> 16), uint8(value >> 8), uint8(value)};
 }
 
-bool IsDrawingMode(int32 mode)
+bool is_drawing_mode(int32 mode)
 {
 	return mode >= B_OP_COPY && mode <= B_OP_ALPHA;
 }
@@ -66,12 +68,13 @@ const DrawState kDefaultState;
 
 } // namespace
 
-BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags) : BHandler(name)
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+    : BHandler(name), mState(std::make_unique<DrawState>())
 {
 	_InitObject(frame, resizingMode, flags);
 }
 
-BView::BView(BMessage* archive) : BHandler(archive)
+BView::BView(BMessage* archive) : BHandler(archive), mState(std::make_unique<DrawState>())
 {
 	BRect frame(0, 0, 0, 0);
 	int32 resizingMode = B_FOLLOW_NONE;
@@ -85,11 +88,11 @@ BView::BView(BMessage* archive) : BHandler(archive)
 	if (archive == nullptr)
 		return;
 
-	rgb_color* const colors[kArchivedColors] = {&mState.highColor, &mState.lowColor, &mViewColor};
+	rgb_color* const colors[kArchivedColors] = {&mState->highColor, &mState->lowColor, &mViewColor};
 	for (int32 i = 0; i < kArchivedColors; i++) {
 		int32 packed;
 		if (archive->FindInt32("_color", i, &packed) == B_OK)
-			*colors[i] = UnpackColor(packed);
+			*colors[i] = unpack_color(packed);
 	}
 	int16 hideLevel;
 	if (archive->FindInt16("_show", &hideLevel) == B_OK)
@@ -105,28 +108,28 @@ BView::BView(BMessage* archive) : BHandler(archive)
 	const char* style;
 	if (archive->FindString("_fname", 0, &family) == B_OK &&
 	    archive->FindString("_fname", 1, &style) == B_OK)
-		mState.font.SetFamilyAndStyle(family, style);
+		mState->font.SetFamilyAndStyle(family, style);
 	float size;
 	if (archive->FindFloat("_fflt", 0, &size) == B_OK)
-		mState.font.SetSize(size);
+		mState->font.SetSize(size);
 	int32 mode;
-	if (archive->FindInt32("_dmod", &mode) == B_OK && IsDrawingMode(mode))
-		mState.drawingMode = static_cast<drawing_mode>(mode);
+	if (archive->FindInt32("_dmod", &mode) == B_OK && is_drawing_mode(mode))
+		mState->drawingMode = static_cast<drawing_mode>(mode);
 	int16 sourceAlpha;
 	int16 alphaFunction;
 	if (archive->FindInt16("_blend", 0, &sourceAlpha) == B_OK &&
 	    archive->FindInt16("_blend", 1, &alphaFunction) == B_OK &&
 	    (sourceAlpha == B_PIXEL_ALPHA || sourceAlpha == B_CONSTANT_ALPHA) &&
 	    (alphaFunction == B_ALPHA_OVERLAY || alphaFunction == B_ALPHA_COMPOSITE)) {
-		mState.sourceAlpha = static_cast<source_alpha>(sourceAlpha);
-		mState.alphaFunction = static_cast<alpha_function>(alphaFunction);
+		mState->sourceAlpha = static_cast<source_alpha>(sourceAlpha);
+		mState->alphaFunction = static_cast<alpha_function>(alphaFunction);
 	}
 	float penSize;
 	if (archive->FindFloat("_psize", &penSize) == B_OK)
 		SetPenSize(penSize);
 	BPoint penLocation;
 	if (archive->FindPoint("_ploc", &penLocation) == B_OK)
-		mState.penLocation = penLocation;
+		mState->penLocation = penLocation;
 
 	BMessage childArchive;
 	for (int32 i = 0; archive->FindMessage("_views", i, &childArchive) == B_OK; i++) {
@@ -171,9 +174,9 @@ status_t BView::Archive(BMessage* archive, bool deep) const
 		status = archive->AddInt32("_resize_mode", static_cast<int32>(mResizingMode));
 	if (status == B_OK)
 		status = archive->AddInt32("_flags", static_cast<int32>(mFlags));
-	const rgb_color colors[kArchivedColors] = {mState.highColor, mState.lowColor, mViewColor};
+	const rgb_color colors[kArchivedColors] = {mState->highColor, mState->lowColor, mViewColor};
 	for (int32 i = 0; status == B_OK && i < kArchivedColors; i++)
-		status = archive->AddInt32("_color", PackColor(colors[i]));
+		status = archive->AddInt32("_color", pack_color(colors[i]));
 	for (int32 i = 0; status == B_OK && i < kArchivedColors; i++)
 		status = archive->AddInt32("_uicolor", kNoUIColor);
 	for (int32 i = 0; status == B_OK && i < kArchivedColors; i++)
@@ -187,30 +190,30 @@ status_t BView::Archive(BMessage* archive, bool deep) const
 		if (status == B_OK)
 			status = archive->AddInt32("_evmask", static_cast<int32>(mEventOptions));
 	}
-	if (status == B_OK && mState.font != kDefaultState.font) {
+	if (status == B_OK && mState->font != kDefaultState.font) {
 		font_family family;
 		font_style style;
-		mState.font.GetFamilyAndStyle(&family, &style);
+		mState->font.GetFamilyAndStyle(&family, &style);
 		status = archive->AddString("_fname", family);
 		if (status == B_OK)
 			status = archive->AddString("_fname", style);
-		const float values[] = {mState.font.Size(), kDefaultShear, kDefaultRotation};
+		const float values[] = {mState->font.Size(), kDefaultShear, kDefaultRotation};
 		for (float value : values) {
 			if (status == B_OK)
 				status = archive->AddFloat("_fflt", value);
 		}
 	}
-	if (status == B_OK && mState.penLocation != kDefaultState.penLocation)
-		status = archive->AddPoint("_ploc", mState.penLocation);
-	if (status == B_OK && mState.penSize != kDefaultState.penSize)
-		status = archive->AddFloat("_psize", mState.penSize);
-	if (status == B_OK && mState.drawingMode != kDefaultState.drawingMode)
-		status = archive->AddInt32("_dmod", mState.drawingMode);
-	if (status == B_OK && (mState.sourceAlpha != kDefaultState.sourceAlpha ||
-	                       mState.alphaFunction != kDefaultState.alphaFunction)) {
-		status = archive->AddInt16("_blend", static_cast<int16>(mState.sourceAlpha));
+	if (status == B_OK && mState->penLocation != kDefaultState.penLocation)
+		status = archive->AddPoint("_ploc", mState->penLocation);
+	if (status == B_OK && mState->penSize != kDefaultState.penSize)
+		status = archive->AddFloat("_psize", mState->penSize);
+	if (status == B_OK && mState->drawingMode != kDefaultState.drawingMode)
+		status = archive->AddInt32("_dmod", mState->drawingMode);
+	if (status == B_OK && (mState->sourceAlpha != kDefaultState.sourceAlpha ||
+	                       mState->alphaFunction != kDefaultState.alphaFunction)) {
+		status = archive->AddInt16("_blend", static_cast<int16>(mState->sourceAlpha));
 		if (status == B_OK)
-			status = archive->AddInt16("_blend", static_cast<int16>(mState.alphaFunction));
+			status = archive->AddInt16("_blend", static_cast<int16>(mState->alphaFunction));
 	}
 
 	for (size_t i = 0; deep && status == B_OK && i < mChildren.size(); i++) {
@@ -572,7 +575,7 @@ rgb_color BView::ViewColor() const
 void BView::SetHighColor(rgb_color color)
 {
 	_AssertLocked();
-	mState.highColor = color;
+	mState->highColor = color;
 }
 
 void BView::SetHighColor(uint8 red, uint8 green, uint8 blue, uint8 alpha)
@@ -582,13 +585,13 @@ void BView::SetHighColor(uint8 red, uint8 green, uint8 blue, uint8 alpha)
 
 rgb_color BView::HighColor() const
 {
-	return mState.highColor;
+	return mState->highColor;
 }
 
 void BView::SetLowColor(rgb_color color)
 {
 	_AssertLocked();
-	mState.lowColor = color;
+	mState->lowColor = color;
 }
 
 void BView::SetLowColor(uint8 red, uint8 green, uint8 blue, uint8 alpha)
@@ -598,52 +601,52 @@ void BView::SetLowColor(uint8 red, uint8 green, uint8 blue, uint8 alpha)
 
 rgb_color BView::LowColor() const
 {
-	return mState.lowColor;
+	return mState->lowColor;
 }
 
 void BView::SetDrawingMode(drawing_mode mode)
 {
 	_AssertLocked();
-	if (IsDrawingMode(mode))
-		mState.drawingMode = mode;
+	if (is_drawing_mode(mode))
+		mState->drawingMode = mode;
 }
 
 drawing_mode BView::DrawingMode() const
 {
-	return mState.drawingMode;
+	return mState->drawingMode;
 }
 
 void BView::SetBlendingMode(source_alpha sourceAlpha, alpha_function alphaFunction)
 {
 	_AssertLocked();
-	mState.sourceAlpha = sourceAlpha;
-	mState.alphaFunction = alphaFunction;
+	mState->sourceAlpha = sourceAlpha;
+	mState->alphaFunction = alphaFunction;
 }
 
 void BView::GetBlendingMode(source_alpha* sourceAlpha, alpha_function* alphaFunction) const
 {
 	if (sourceAlpha != nullptr)
-		*sourceAlpha = mState.sourceAlpha;
+		*sourceAlpha = mState->sourceAlpha;
 	if (alphaFunction != nullptr)
-		*alphaFunction = mState.alphaFunction;
+		*alphaFunction = mState->alphaFunction;
 }
 
 void BView::SetPenSize(float size)
 {
 	_AssertLocked();
 	// Not a number, or below nothing, draws the thinnest line.
-	mState.penSize = size >= 0 ? size : 0;
+	mState->penSize = size >= 0 ? size : 0;
 }
 
 float BView::PenSize() const
 {
-	return mState.penSize;
+	return mState->penSize;
 }
 
 void BView::MovePenTo(BPoint where)
 {
 	_AssertLocked();
-	mState.penLocation = where;
+	mState->penLocation = where;
 }
 
 void BView::MovePenTo(float x, float y)
@@ -653,12 +656,12 @@ void BView::MovePenTo(float x, float y)
 
 void BView::MovePenBy(float dx, float dy)
 {
-	MovePenTo(mState.penLocation + BPoint(dx, dy));
+	MovePenTo(mState->penLocation + BPoint(dx, dy));
 }
 
 BPoint BView::PenLocation() const
 {
-	return mState.penLocation;
+	return mState->penLocation;
 }
 
 void BView::SetFont(const BFont* font, uint32 mask)
@@ -667,45 +670,45 @@ void BView::SetFont(const BFont* font, uint32 mask)
 		return;
 	_AssertLocked();
 	if ((mask & B_FONT_ALL) == B_FONT_ALL) {
-		mState.font = *font;
+		mState->font = *font;
 		return;
 	}
 	if ((mask & B_FONT_FAMILY_AND_STYLE) != 0) {
 		font_family family;
 		font_style style;
 		font->GetFamilyAndStyle(&family, &style);
-		mState.font.SetFamilyAndStyle(family, style);
+		mState->font.SetFamilyAndStyle(family, style);
 	}
 	if ((mask & B_FONT_SIZE) != 0)
-		mState.font.SetSize(font->Size());
+		mState->font.SetSize(font->Size());
 }
 
 void BView::GetFont(BFont* font) const
 {
 	if (font != nullptr)
-		*font = mState.font;
+		*font = mState->font;
 }
 
 void BView::SetFontSize(float size)
 {
 	_AssertLocked();
-	mState.font.SetSize(size);
+	mState->font.SetSize(size);
 }
 
 void BView::GetFontHeight(font_height* height) const
 {
 	if (height != nullptr)
-		mState.font.GetHeight(height);
+		mState->font.GetHeight(height);
 }
 
 float BView::StringWidth(const char* string) const
 {
-	return string != nullptr ? mState.font.StringWidth(string) : 0;
+	return string != nullptr ? mState->font.StringWidth(string) : 0;
 }
 
 float BView::StringWidth(const char* string, int32 length) const
 {
-	return string != nullptr ? mState.font.StringWidth(string, length) : 0;
+	return string != nullptr ? mState->font.StringWidth(string, length) : 0;
 }
 
 void BView::FillRect(BRect rect, ::pattern fill)
@@ -720,18 +723,18 @@ void BView::StrokeRect(BRect rect, ::pattern stroke)
 
 void BView::StrokeLine(BPoint to, ::pattern stroke)
 {
-	StrokeLine(mState.penLocation, to, stroke);
+	StrokeLine(mState->penLocation, to, stroke);
 }
 
 void BView::StrokeLine(BPoint from, BPoint to, ::pattern stroke)
 {
 	_Paint([&](Painter& painter) { painter.StrokeLine(from, to, stroke); });
-	mState.penLocation = to;
+	mState->penLocation = to;
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap)
 {
-	DrawBitmap(bitmap, mState.penLocation);
+	DrawBitmap(bitmap, mState->penLocation);
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
@@ -775,7 +778,7 @@ void BView::DrawBitmapAsync(const BBitmap* bitmap, BRect sourceRect, BRect destR
 
 void BView::DrawString(const char* string)
 {
-	DrawString(string, -1, mState.penLocation);
+	DrawString(string, -1, mState->penLocation);
 }
 
 void BView::DrawString(const char* string, BPoint where)
@@ -785,7 +788,7 @@ void BView::DrawString(const char* string, BPoint where)
 
 void BView::DrawString(const char* string, int32 length)
 {
-	DrawString(string, length, mState.penLocation);
+	DrawString(string, length, mState->penLocation);
 }
 
 void BView::DrawString(const char* string, int32 length, BPoint where)
@@ -793,10 +796,10 @@ void BView::DrawString(const char* string, int32 length, BPoint where)
 	if (string == nullptr)
 		return;
 	_AssertLocked();
-	mState.penLocation = where;
+	mState->penLocation = where;
 	if (!_Paint([&](Painter& painter) { painter.DrawString(string, where, length); })) {
 		const int32 bytes = length < 0 ? static_cast<int32>(strlen(string)) : length;
-		mState.penLocation.x += StringWidth(string, bytes);
+		mState->penLocation.x += StringWidth(string, bytes);
 	}
 }
 
@@ -901,7 +904,7 @@ void BView::_InitObject(BRect frame, uint32 resizingMode, uint32 flags)
 	mFrame = frame;
 	mResizingMode = resizingMode;
 	mFlags = flags;
-	mViewColor = mState.lowColor;
+	mViewColor = mState->lowColor;
 }
 
 void BView::_Attach(BWindow* window)
@@ -1001,12 +1004,12 @@ template <typename Operation> bool BView::_Paint(Operation&& operation)
 	if (target == nullptr || !clip.IsValid())
 		return false;
 	Painter painter(target);
-	DrawState state = mState;
+	DrawState state = *mState;
 	state.origin = _OffsetInWindow();
 	state.clip = clip;
 	painter.SetState(state);
 	operation(painter);
-	mState.penLocation = painter.State().penLocation;
+	mState->penLocation = painter.State().penLocation;
 	mWindow->_MarkDrawn(clip);
 	return true;
 }
@@ -1021,10 +1024,10 @@ void BView::_DrawBitmap(const BBitmap* bitmap, BRect sourceRect, BRect destRect)
 void BView::_FollowParent(float dWidth, float dHeight)
 {
 	const uint32 mode = mResizingMode;
-	const BRect frame(mFrame.left + EdgeShare((mode >> 8) & 0xf) * dWidth,
-	                  mFrame.top + EdgeShare((mode >> 12) & 0xf) * dHeight,
-	                  mFrame.right + EdgeShare(mode & 0xf) * dWidth,
-	                  mFrame.bottom + EdgeShare((mode >> 4) & 0xf) * dHeight);
+	const BRect frame(mFrame.left + edge_share((mode >> 8) & 0xf) * dWidth,
+	                  mFrame.top + edge_share((mode >> 12) & 0xf) * dHeight,
+	                  mFrame.right + edge_share(mode & 0xf) * dWidth,
+	                  mFrame.bottom + edge_share((mode >> 4) & 0xf) * dHeight);
 	_SetFrame(frame);
 }
 

@@ -18,16 +18,20 @@
 #include <GraphicsDefs.h>
 #include <Handler.h>
 #include <InterfaceDefs.h>
-#include <Painter.h>
 #include <Point.h>
 #include <Rect.h>
 #include <Region.h>
 
+#include <memory>
 #include <vector>
 
 class BBitmap;
 class BMessage;
 class BWindow;
+
+namespace BPrivate {
+struct DrawState;
+}
 
 // Mouse buttons.
 enum {
@@ -312,7 +316,8 @@ private:
 	uint32 mFlags = 0;
 	int32 mHideLevel = 0;
 	rgb_color mViewColor = {255, 255, 255, 255};
-	DrawState mState;
+	// Kept apart, so the rasterizer's types stay out of this header.
+	std::unique_ptr<BPrivate::DrawState> mState;
 	BView* mParent = nullptr;
 	BWindow* mWindow = nullptr;
 	std::vector<BView*> mChildren;

@@ -13,12 +13,14 @@
 #include <DisplayServer.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Painter.h>
 #include <PixelGeometry.h>
 #include <View.h>
 
 #include "WindowInputQueue.h"
 
 using BPrivate::DisplayServer;
+using BPrivate::Painter;
 using BPrivate::WindowLayer;
 
 namespace {
@@ -77,7 +79,7 @@ constexpr FeelLayer kFeelLayers[] = {
     {B_MODAL_ALL_WINDOW_FEEL, WindowLayer::kModalAll},
 };
 
-TypeDefaults DefaultsOf(window_type type)
+TypeDefaults defaults_of(window_type type)
 {
 	for (const TypeDefaults& defaults : kTypeDefaults) {
 		if (defaults.type == type)
@@ -86,7 +88,7 @@ TypeDefaults DefaultsOf(window_type type)
 	return kTypeDefaults[0];
 }
 
-WindowLayer LayerOf(window_feel feel)
+WindowLayer layer_of(window_feel feel)
 {
 	for (const FeelLayer& entry : kFeelLayers) {
 		if (entry.feel == feel)
@@ -95,25 +97,25 @@ WindowLayer LayerOf(window_feel feel)
 	return WindowLayer::kNormal;
 }
 
-bool IsKnownFeel(window_feel feel)
+bool is_known_feel(window_feel feel)
 {
 	return std::any_of(std::begin(kFeelLayers), std::end(kFeelLayers),
 	                   [feel](const FeelLayer& entry) { return entry.feel == feel; });
 }
 
-bool IsMouseEvent(uint32 what)
+bool is_mouse_event(uint32 what)
 {
 	return what == B_MOUSE_DOWN || what == B_MOUSE_UP || what == B_MOUSE_MOVED;
 }
 
-uint32 ResolveWorkspaces(uint32 workspaces)
+uint32 resolve_workspaces(uint32 workspaces)
 {
 	return workspaces == B_CURRENT_WORKSPACE ? kCurrentWorkspaceMask : workspaces;
 }
 
 // What is left of `from` without `cut`, as up to four rectangles; pixel
 // rectangles, so the edges next to the cut are one pixel in from it.
-void SubtractRect(BRect from, BRect cut, std::vector<BRect>* into)
+void subtract_rect(BRect from, BRect cut, std::vector<BRect>* into)
 {
 	const BRect overlap = from & cut;
 	if (!overlap.IsValid()) {
@@ -146,7 +148,7 @@ struct ViewRef
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
     : BLooper(title)
 {
-	const TypeDefaults defaults = DefaultsOf(type);
+	const TypeDefaults defaults = defaults_of(type);
 	_InitData(frame, title, defaults.look, defaults.feel, flags, workspace);
 }
 
@@ -188,7 +190,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		_RunPendingUpdate();
 	} else if (message->WasDropped())
 		_HandleDrop(message);
-	else if (IsMouseEvent(message->what))
+	else if (is_mouse_event(message->what))
 		_HandleMouse(message);
 	else
 		BLooper::DispatchMessage(message, handler);
@@ -346,11 +348,11 @@ window_feel BWindow::Feel() const
 
 status_t BWindow::SetFeel(window_feel feel)
 {
-	if (!IsKnownFeel(feel))
+	if (!is_known_feel(feel))
 		return B_BAD_VALUE;
 	mFeel = feel;
 	if (mServerToken >= 0)
-		DisplayServer::Default().SetWindowLayer(mServerToken, LayerOf(feel));
+		DisplayServer::Default().SetWindowLayer(mServerToken, layer_of(feel));
 	return B_OK;
 }
 
@@ -376,7 +378,7 @@ uint32 BWindow::Workspaces() const
 
 void BWindow::SetWorkspaces(uint32 workspaces)
 {
-	mWorkspaces = ResolveWorkspaces(workspaces);
+	mWorkspaces = resolve_workspaces(workspaces);
 }
 
 void BWindow::AddChild(BView* child, BView* before)
@@ -501,14 +503,14 @@ void BWindow::_InitData(BRect frame, const char* title, window_look look, window
 	               std::round(frame.bottom));
 	mTitle = title != nullptr ? title : "";
 	mLook = look;
-	mFeel = IsKnownFeel(feel) ? feel : B_NORMAL_WINDOW_FEEL;
+	mFeel = is_known_feel(feel) ? feel : B_NORMAL_WINDOW_FEEL;
 	mFlags = flags;
-	mWorkspaces = ResolveWorkspaces(workspace);
+	mWorkspaces = resolve_workspaces(workspace);
 	mTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
 	mTopView->_Attach(this);
 	_MakeBackingStore();
 	mInput = std::make_shared<BPrivate::WindowInputQueue>(this);
-	mServerToken = DisplayServer::Default().AddWindow(mInput, mFrame, LayerOf(mFeel),
+	mServerToken = DisplayServer::Default().AddWindow(mInput, mFrame, layer_of(mFeel),
 	                                                  (flags & B_AVOID_FRONT) != 0);
 	DisplayServer::Default().SetWindowBordered(mServerToken, mLook != B_NO_BORDER_WINDOW_LOOK);
 	DisplayServer::Default().SetWindowAvoidsFocus(mServerToken, (flags & B_AVOID_FOCUS) != 0);
@@ -707,7 +709,7 @@ void BWindow::_Erase(BView* view, BRect visible)
 			continue;
 		std::vector<BRect> remaining;
 		for (const BRect& part : parts)
-			SubtractRect(part, covered, &remaining);
+			subtract_rect(part, covered, &remaining);
 		parts.swap(remaining);
 	}
 	Painter painter(target);

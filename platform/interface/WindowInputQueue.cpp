@@ -8,7 +8,7 @@ namespace BPrivate {
 
 namespace {
 
-bool IsMouseEvent(const BMessage& message)
+bool is_mouse_event(const BMessage& message)
 {
 	return !message.WasDropped() && (message.what == B_MOUSE_DOWN || message.what == B_MOUSE_UP ||
 	                                 message.what == B_MOUSE_MOVED);
@@ -89,7 +89,7 @@ WindowInputQueue::Event WindowInputQueue::TakeFirstMouseEvent(bigtime_t movesSin
 		auto queued = mQueue.begin();
 		while (queued != mQueue.end()) {
 			const BMessage& message = *queued->event.message;
-			if (!IsMouseEvent(message)) {
+			if (!is_mouse_event(message)) {
 				++queued;
 				continue;
 			}

@@ -70,7 +70,7 @@ bool Clock::_WaitForTimerWaiters(int32 count, std::chrono::milliseconds limit) c
 
 void Clock::_Retire()
 {
-	ClockHandOff::Uninstall(this);
+	BPrivate::ClockHandOff::Uninstall(this);
 	{
 		std::lock_guard guard(mWaitersLock);
 		mRetired = true;
@@ -79,14 +79,14 @@ void Clock::_Retire()
 	std::unique_lock guard(mWaitersLock);
 	mWaitersChanged.wait(guard, [&] { return mWaiters.empty(); });
 	guard.unlock();
-	ClockHandOff::WaitUntilUnpinned(this);
+	BPrivate::ClockHandOff::WaitUntilUnpinned(this);
 }
 
 // The waiter registers while it holds its own mutex, and a waker notifies
 // only with that mutex held: so a wake-up between the deadline check and the
 // block cannot be lost.
 status_t Clock::_Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-                      bigtime_t deadline, ClockHandOff* handOff)
+                      bigtime_t deadline, BPrivate::ClockHandOff* handOff)
 {
 	TimerWaiter waiter{&condition, lock.mutex(), deadline};
 	std::list<TimerWaiter*>::iterator entry;

@@ -56,7 +56,10 @@
 #include <SupportDefs.h>
 
 class Clock;
+
+namespace BPrivate {
 struct ClockHandOff;
+}
 
 // A timer wait on the process clock; see the top of this file.
 [[nodiscard]] status_t process_clock_wait_until(std::condition_variable& condition,
@@ -109,10 +112,10 @@ private:
 	struct TimerWaiter;
 	friend status_t process_clock_wait_until(std::condition_variable&,
 	                                         std::unique_lock<std::mutex>&, bigtime_t);
-	friend struct ClockHandOff;
+	friend struct BPrivate::ClockHandOff;
 
 	status_t _Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-	               bigtime_t deadline, ClockHandOff* handOff);
+	               bigtime_t deadline, BPrivate::ClockHandOff* handOff);
 	void _Wake(std::vector<TimerWaiter*>& waiters);
 
 	mutable std::mutex mWaitersLock;

@@ -6,6 +6,8 @@
 
 #include <Clock.h>
 
+namespace BPrivate {
+
 struct ClockHandOff
 {
 	ClockHandOff();
@@ -22,12 +24,13 @@ struct ClockHandOff
 	// installed, then waits until no pin on it is left.
 	static void Uninstall(Clock* clock);
 	static void WaitUntilUnpinned(Clock* clock);
+	// What process_clock() returns.
+	static Clock* Current();
 
 	Clock* clock;
 	uint64 generation;
 };
 
-// Adds without wrapping past B_INFINITE_TIMEOUT or below its negative.
-bigtime_t saturating_add(bigtime_t a, bigtime_t b);
+} // namespace BPrivate
 
 #endif // _CLOCK_HAND_OFF_H

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "ClockHandOff.h"
+#include "SaturatingAdd.h"
 
 namespace {
 
@@ -23,6 +23,8 @@ timespec to_timespec(bigtime_t when)
 }
 
 } // namespace
+
+namespace BPrivate {
 
 RealClock& RealClock::Default()
 {
@@ -56,3 +58,5 @@ void RealClock::_Block(std::condition_variable& condition, std::unique_lock<std:
 	condition.wait_until(lock,
 	                     std::chrono::steady_clock::time_point(std::chrono::microseconds(until)));
 }
+
+} // namespace BPrivate

@@ -6,6 +6,8 @@
 
 #include <Clock.h>
 
+namespace BPrivate {
+
 class RealClock final : public Clock
 {
 public:
@@ -22,5 +24,7 @@ private:
 	RealClock() = default;
 	~RealClock() override = default;
 };
+
+} // namespace BPrivate
 
 #endif // _REAL_CLOCK_H

@@ -6,7 +6,9 @@
 #include <Clock.h>
 #include <OS.h>
 
-#include "ClockHandOff.h"
+#include "SaturatingAdd.h"
+
+namespace BPrivate {
 
 Semaphore::Semaphore(int32 count) : mCount(count)
 {
@@ -98,3 +100,5 @@ bool Semaphore::_GrantWaiters()
 	}
 	return granted;
 }
+
+} // namespace BPrivate

@@ -10,6 +10,8 @@
 
 #include <SupportDefs.h>
 
+namespace BPrivate {
+
 class Semaphore
 {
 public:
@@ -42,5 +44,7 @@ private:
 	std::list<Waiter*> mWaiters;
 	bool mDeleted = false;
 };
+
+} // namespace BPrivate
 
 #endif // _KERNEL_SEMAPHORE_H

@@ -8,6 +8,8 @@
 
 #include "Semaphore.h"
 
+using BPrivate::Semaphore;
+
 namespace {
 
 // Far more than any program here creates; a leak shows as B_NO_MORE_SEMS

@@ -4,6 +4,10 @@
 #include <algorithm>
 
 #include "ClockHandOff.h"
+#include "SaturatingAdd.h"
+
+using BPrivate::ClockHandOff;
+using BPrivate::saturating_add;
 
 bigtime_t system_time()
 {

@@ -1,7 +1,7 @@
 #include <Clock.h>
 #include <OS.h>
 
-#include "ClockHandOff.h"
+#include "SaturatingAdd.h"
 
 VirtualClock::VirtualClock(bigtime_t start) : mNow(start)
 {
@@ -31,7 +31,7 @@ void VirtualClock::Advance(bigtime_t delta)
 	if (delta <= 0)
 		return;
 	bigtime_t now = mNow.load();
-	while (!mNow.compare_exchange_weak(now, saturating_add(now, delta))) {
+	while (!mNow.compare_exchange_weak(now, BPrivate::saturating_add(now, delta))) {
 	}
 	_WakeTimerWaitersDueBy(mNow.load());
 }

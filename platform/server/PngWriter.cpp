@@ -20,7 +20,7 @@ struct FileCloser
 
 // libpng reports errors by longjmp: keep everything with a destructor
 // outside the function that calls setjmp.
-bool WriteRows(FILE* file, const Surface& surface, std::vector<uint8>& row)
+bool write_rows(FILE* file, const Surface& surface, std::vector<uint8>& row)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	if (png == nullptr)
@@ -65,7 +65,7 @@ status_t PngWriter::Write(const Surface& surface, const char* path)
 	if (!file)
 		return B_IO_ERROR;
 	std::vector<uint8> row(static_cast<size_t>(surface.Width()) * kRgbBytes);
-	const bool written = WriteRows(file.get(), surface, row);
+	const bool written = write_rows(file.get(), surface, row);
 	const bool closed = fclose(file.release()) == 0;
 	if (!written || !closed) {
 		remove(path);

@@ -47,7 +47,7 @@ constexpr KeyBytes kKeys[] = {
     {SDLK_RIGHT, 0x1d, 0x63},  {SDLK_BACKSPACE, 0x08, 0x1e}, {SDLK_TAB, 0x09, 0x26},
 };
 
-bool FloatsAboveOthers(WindowLayer layer)
+bool floats_above_others(WindowLayer layer)
 {
 	for (WindowLayer above : kAboveOthers) {
 		if (above == layer)
@@ -60,7 +60,7 @@ bool FloatsAboveOthers(WindowLayer layer)
 
 uint32 sdl_window_flags(WindowLayer layer, bool bordered, bool avoidsFront)
 {
-	const bool floats = FloatsAboveOthers(layer);
+	const bool floats = floats_above_others(layer);
 	uint32 flags = floats ? SDL_WINDOW_ALWAYS_ON_TOP : 0;
 	if (bordered)
 		return flags;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <DescriptorIO.h>
+
 #include "StorageErrors.h"
 #include "StoragePaths.h"
 
@@ -45,19 +47,10 @@ status_t last_error()
 
 status_t write_all(int descriptor, const void* data, size_t size)
 {
-	const char* next = static_cast<const char*>(data);
-	while (size > 0) {
-		ssize_t written = write(descriptor, next, size);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written < 0)
-			return last_error();
-		if (written == 0)
-			return B_IO_ERROR;
-		next += written;
-		size -= static_cast<size_t>(written);
-	}
-	return B_OK;
+	const ssize_t written = BPrivate::write_fully(descriptor, data, size);
+	if (written < 0)
+		return last_error();
+	return static_cast<size_t>(written) == size ? B_OK : B_IO_ERROR;
 }
 
 // The owner is kept when the process may give the file away (root may); else

@@ -11,6 +11,11 @@
 
 namespace {
 
+using BPrivate::AbsentBus;
+using BPrivate::ChipModel;
+using BPrivate::make_board_device;
+using BPrivate::SimulatedChip;
+
 class BoardOptionTest : public ClockFixture
 {
 };

@@ -13,6 +13,9 @@
 
 namespace {
 
+using BPrivate::DevPortDevice;
+using BPrivate::ioports_claim_warning;
+
 namespace fs = std::filesystem;
 
 class ScratchDirectory

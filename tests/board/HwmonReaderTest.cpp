@@ -17,6 +17,17 @@
 
 namespace {
 
+using BPrivate::ChipModel;
+using BPrivate::HwmonBoard;
+using BPrivate::HwmonChannel;
+using BPrivate::HwmonReader;
+using BPrivate::PinnedSlot;
+using BPrivate::PlausibilityFilter;
+using BPrivate::scan_hwmon_tree;
+using BPrivate::SensorKind;
+using BPrivate::SensorReading;
+using BPrivate::SimulatedChip;
+
 TEST(PlausibilityFilterTest, DropsWhatNoSensorCanMean)
 {
 	struct Sample

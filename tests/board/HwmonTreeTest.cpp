@@ -13,6 +13,14 @@
 
 namespace {
 
+using BPrivate::HwmonBoard;
+using BPrivate::HwmonChannel;
+using BPrivate::HwmonIdentity;
+using BPrivate::HwmonReader;
+using BPrivate::PinnedSlot;
+using BPrivate::scan_hwmon_tree;
+using BPrivate::SensorKind;
+
 class HwmonTreeTest : public ClockFixture
 {
 protected:

@@ -12,6 +12,12 @@
 
 namespace {
 
+using BPrivate::AbsentBus;
+using BPrivate::ChipModel;
+using BPrivate::PortAccess;
+using BPrivate::PortRecorder;
+using BPrivate::SimulatedChip;
+
 using namespace port_traffic;
 
 class PortRecorderTest : public ClockFixture

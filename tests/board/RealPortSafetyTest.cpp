@@ -22,6 +22,18 @@
 
 namespace {
 
+using BPrivate::AbsentBus;
+using BPrivate::Board;
+using BPrivate::BoardEnvironment;
+using BPrivate::ChipIdentity;
+using BPrivate::ChipModel;
+using BPrivate::identify_chip;
+using BPrivate::kernel_chip_owner;
+using BPrivate::make_board;
+using BPrivate::PortRecorder;
+using BPrivate::SimulatedChip;
+using BPrivate::SystemRoots;
+
 using namespace port_traffic;
 
 class RealPortSafetyTest : public ClockFixture

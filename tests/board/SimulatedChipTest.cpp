@@ -15,6 +15,10 @@
 
 namespace {
 
+using BPrivate::chip_model_name;
+using BPrivate::ChipModel;
+using BPrivate::SimulatedChip;
+
 constexpr uint16 kIndexPort = 0x295;
 constexpr uint16 kDataPort = 0x296;
 constexpr uint8 kBankSelect = 0x4E;

@@ -1,7 +1,11 @@
 #include "DeskbarTestFixture.h"
 
+#include <Archivable.h>
 #include <ItemModule.h>
+#include <Message.h>
+#include <View.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,10 @@ using BPrivate::ItemModule;
 namespace {
 
 class InstalledItemTest : public DeskbarTestFixture
+{
+};
+
+class ModuleInstantiationTest : public DeskbarTestFixture
 {
 };
 
@@ -52,4 +60,27 @@ TEST_F(InstalledItemTest, TheHostFindsTheModuleUnderThePrefix)
 
 	EXPECT_EQ(host.AddItem(app.c_str()), B_OK);
 	EXPECT_EQ(host.ItemNames(), std::vector<std::string>{kTestItemName});
+}
+
+// The twin's class is in its module alone, whose symbols the loader keeps to
+// it: instantiation finds the class among the images the platform loaded.
+TEST_F(ModuleInstantiationTest, AClassOnlyALoadedModuleExportsIsBuiltFromItsArchive)
+{
+	ItemModule module(DESKBAR_TWIN_APP);
+	std::string error;
+	ASSERT_EQ(module.Load(&error), B_OK) << error;
+	std::unique_ptr<BView> original(module.Instantiate());
+	ASSERT_NE(original, nullptr);
+	BMessage archive;
+	ASSERT_EQ(original->Archive(&archive), B_OK);
+	const char* className = nullptr;
+	ASSERT_EQ(archive.FindString("class", &className), B_OK);
+	ASSERT_STREQ(className, "TwinItemView");
+
+	const int32 constructionsBefore = Observe(DESKBAR_TWIN_APP).archiveConstructions;
+	std::unique_ptr<BArchivable> object(instantiate_object(&archive));
+	const BView* view = dynamic_cast<BView*>(object.get());
+	ASSERT_NE(view, nullptr);
+	EXPECT_STREQ(view->Name(), kTestItemName);
+	EXPECT_EQ(Observe(DESKBAR_TWIN_APP).archiveConstructions, constructionsBefore + 1);
 }

@@ -20,7 +20,7 @@
 #include <mutex>
 
 // The twin module is this item under another class name, with a view of the
-// same name: it must not replace this one's class for instantiation.
+// same name: instantiation must not find this one's class in its place.
 #ifndef TEST_ITEM_CLASS
 #define TEST_ITEM_CLASS TestItemView
 #endif
@@ -34,8 +34,8 @@ TestItemObservations sSeen;
 
 } // namespace
 
-// Outside the anonymous namespace: the archive names the class, and
-// instantiation finds it by that name.
+// Outside any namespace: the archive names the class, and instantiation finds
+// its Instantiate among the module's symbols by that name.
 class TEST_ITEM_CLASS : public BView
 {
 public:
@@ -61,12 +61,7 @@ public:
 		sSeen.liveViews--;
 	}
 
-	static BArchivable* Instantiate(BMessage* archive)
-	{
-		if (!validate_instantiation(archive, TEST_ITEM_NAME_OF(TEST_ITEM_CLASS)))
-			return nullptr;
-		return new TEST_ITEM_CLASS(archive);
-	}
+	static BArchivable* Instantiate(BMessage* archive);
 
 	status_t Archive(BMessage* archive, bool deep) const override
 	{
@@ -159,9 +154,18 @@ private:
 	}
 };
 
-namespace {
+// Out of line, so the module defines the symbol even though nothing in it
+// calls the function.
+BArchivable* TEST_ITEM_CLASS::Instantiate(BMessage* archive)
+{
+	if (!validate_instantiation(archive, TEST_ITEM_NAME_OF(TEST_ITEM_CLASS)))
+		return nullptr;
+	return new TEST_ITEM_CLASS(archive);
+}
 
 #ifdef TEST_ITEM_DIES_WHILE_LOADING
+namespace {
+
 bool die_if_asked()
 {
 	if (std::getenv(kTestItemDieWhileLoading) != nullptr)
@@ -170,12 +174,9 @@ bool die_if_asked()
 }
 
 const bool sDied = die_if_asked();
-#endif
-
-BPrivate::ArchivableRegistration sRegistration(TEST_ITEM_NAME_OF(TEST_ITEM_CLASS),
-                                               TEST_ITEM_CLASS::Instantiate);
 
 } // namespace
+#endif
 
 extern "C" BView* instantiate_deskbar_item()
 {

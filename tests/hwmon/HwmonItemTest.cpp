@@ -23,6 +23,10 @@
 
 namespace {
 
+using BPrivate::Board;
+using BPrivate::BoardEnvironment;
+using BPrivate::make_board;
+
 constexpr int32 kExternalDriver = 4;
 constexpr char kDegrees[] = "\xC2\xB0";
 const BPoint kAwayFromItem(512, 384);

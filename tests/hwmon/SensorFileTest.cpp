@@ -24,6 +24,9 @@
 
 #include "FakeHwmon.h"
 
+using BPrivate::HwmonBoard;
+using BPrivate::PinnedSlot;
+using BPrivate::scan_hwmon_tree;
 using BPrivate::SensorFilePublisher;
 
 namespace {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using BPrivate::Painter;
 using pixels::Flood;
 using pixels::PictureEquals;
 using pixels::PixelAt;

@@ -1,5 +1,7 @@
 // Archiving: the class names an archive carries, and building objects back.
 #include <cerrno>
+#include <iterator>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -8,24 +10,24 @@
 #include <Handler.h>
 #include <Message.h>
 
-// Outside any namespace, so its archived class name is plain "Gadget".
+// Outside any namespace, so its archived class name is plain "Gadget". The
+// test executable exports no symbols, so instantiation never finds it.
 class Gadget : public BHandler
 {
 public:
 	explicit Gadget(const char* name) : BHandler(name) {}
-	explicit Gadget(BMessage* archive) : BHandler(archive) {}
 
-	static BArchivable* Instantiate(BMessage* archive)
-	{
-		return validate_instantiation(archive, "Gadget") ? new Gadget(archive) : nullptr;
-	}
+	static BArchivable* Instantiate(BMessage* archive);
 };
+
+BArchivable* Gadget::Instantiate(BMessage* archive)
+{
+	return validate_instantiation(archive, "Gadget") ? new Gadget("instantiated") : nullptr;
+}
 
 namespace {
 
 constexpr const char* kClassField = "class";
-
-const BPrivate::ArchivableRegistration kGadgetRegistration("Gadget", Gadget::Instantiate);
 
 BMessage archive_of_classes(std::initializer_list<const char*> classes)
 {
@@ -53,15 +55,15 @@ TEST(Archivable, ArchiveRecordsTheDynamicClassAndTheHandlersName)
 
 TEST(Archivable, AnArchiveBuildsAnEqualObjectBack)
 {
-	Gadget gadget("knob");
+	BHandler handler("knob");
 	BMessage archive;
-	ASSERT_EQ(B_OK, gadget.Archive(&archive));
-	BArchivable* object = instantiate_object(&archive);
-	Gadget* copy = dynamic_cast<Gadget*>(object);
+	ASSERT_EQ(B_OK, handler.Archive(&archive));
+	std::unique_ptr<BArchivable> object(instantiate_object(&archive));
+	BHandler* copy = dynamic_cast<BHandler*>(object.get());
 	ASSERT_NE(nullptr, copy);
+	EXPECT_NE(&handler, copy);
 	EXPECT_STREQ("knob", copy->Name());
 	EXPECT_EQ(nullptr, copy->Looper());
-	delete object;
 }
 
 TEST(Archivable, AnUnnamedHandlerArchivesNoName)
@@ -103,38 +105,44 @@ TEST(Archivable, ValidateInstantiationAcceptsAnyMatchingClassEntry)
 	EXPECT_EQ(B_BAD_VALUE, errno);
 }
 
-TEST(Archivable, InstantiateObjectBuildsTheMostDerivedRegisteredClass)
+TEST(Archivable, InstantiateObjectBuildsTheMostDerivedClassItFinds)
 {
-	struct Case
-	{
-		const char* label;
-		std::initializer_list<const char*> classes;
-		bool isGadget;
+	const std::initializer_list<const char*> cases[] = {
+	    {"BArchivable", "BHandler"},
+	    {"BArchivable", "BHandler", "Unknown"},
+	    {"BArchivable", "BHandler", "Gadget"},
 	};
-	const Case cases[] = {
-	    {"derived last", {"BHandler", "Gadget"}, true},
-	    {"unknown most derived", {"BHandler", "Gadget", "Unregistered"}, true},
-	    {"base only", {"BHandler"}, false},
-	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.label);
-		BMessage archive = archive_of_classes(c.classes);
+	for (std::initializer_list<const char*> classes : cases) {
+		SCOPED_TRACE(*std::prev(classes.end()));
+		BMessage archive = archive_of_classes(classes);
 		archive.AddString("_name", "restored");
-		BArchivable* object = instantiate_object(&archive);
-		ASSERT_NE(nullptr, object);
-		BHandler* handler = dynamic_cast<BHandler*>(object);
+		std::unique_ptr<BArchivable> object(instantiate_object(&archive));
+		BHandler* handler = dynamic_cast<BHandler*>(object.get());
 		ASSERT_NE(nullptr, handler);
 		EXPECT_STREQ("restored", handler->Name());
-		EXPECT_EQ(c.isGadget, dynamic_cast<Gadget*>(object) != nullptr);
-		delete object;
+		EXPECT_EQ(nullptr, dynamic_cast<Gadget*>(object.get()));
 	}
 }
 
-TEST(Archivable, InstantiateObjectFailsWithoutARegisteredClass)
+// Names that are no class outside a namespace are never spelt into a
+// symbol, not even one that is itself the symbol of an Instantiate.
+TEST(Archivable, InstantiateObjectFailsWithoutAClassItFinds)
 {
-	const std::initializer_list<const char*> unknown = {"Unregistered"};
-	for (std::initializer_list<const char*> classes : {unknown, {}}) {
+	const std::initializer_list<const char*> cases[] = {
+	    {"Unknown"},
+	    {},
+	    {""},
+	    {"Gadget"},
+	    {"_ZN8BHandler11InstantiateEP8BMessage"},
+	    {"BPrivate::BHandler"},
+	    {"BHandler "},
+	    {"B Handler"},
+	    {"8BHandler"},
+	};
+	for (std::initializer_list<const char*> classes : cases) {
+		SCOPED_TRACE(classes.size() > 0 ? *classes.begin() : "no class");
 		BMessage archive = archive_of_classes(classes);
+		archive.AddString("_name", "never");
 		errno = 0;
 		EXPECT_EQ(nullptr, instantiate_object(&archive));
 		EXPECT_EQ(B_BAD_VALUE, errno);
@@ -144,15 +152,21 @@ TEST(Archivable, InstantiateObjectFailsWithoutARegisteredClass)
 	EXPECT_EQ(B_BAD_VALUE, errno);
 }
 
-TEST(Archivable, ARegistrationCanBeReplacedAndRemoved)
+TEST(Archivable, FindInstantiationFuncFindsAClassByItsSymbol)
 {
-	instantiation_func none = [](BMessage*) -> BArchivable* { return nullptr; };
-	BPrivate::register_instantiation_func("Replaceable", none);
-	EXPECT_EQ(none, find_instantiation_func("Replaceable"));
-	BPrivate::register_instantiation_func("Replaceable", Gadget::Instantiate);
-	EXPECT_EQ(&Gadget::Instantiate, find_instantiation_func("Replaceable"));
-	BPrivate::register_instantiation_func("Replaceable", nullptr);
-	EXPECT_EQ(nullptr, find_instantiation_func("Replaceable"));
+	instantiation_func function = find_instantiation_func("BHandler");
+	ASSERT_NE(nullptr, function);
+	BMessage archive = archive_of_classes({"BHandler"});
+	archive.AddString("_name", "found");
+	std::unique_ptr<BArchivable> object(function(&archive));
+	BHandler* handler = dynamic_cast<BHandler*>(object.get());
+	ASSERT_NE(nullptr, handler);
+	EXPECT_STREQ("found", handler->Name());
+
+	for (const char* name : {"Gadget", "Unknown", ""}) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(nullptr, find_instantiation_func(name));
+	}
 	EXPECT_EQ(nullptr, find_instantiation_func(nullptr));
 }
 

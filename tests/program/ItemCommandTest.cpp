@@ -25,6 +25,8 @@
 
 namespace {
 
+using BPrivate::PortRecorder;
+
 struct SettingsCase
 {
 	const char* name;

@@ -68,7 +68,7 @@ protected:
 			mPreviousConfigHome = previous;
 		setenv("XDG_CONFIG_HOME", ConfigDirectory().c_str(), 1);
 
-		mChip = std::make_shared<SimulatedChip>(ChipModel::W83697HF);
+		mChip = std::make_shared<BPrivate::SimulatedChip>(BPrivate::ChipModel::W83697HF);
 		mPreviousDevice = install_port_device(mChip);
 	}
 
@@ -84,7 +84,7 @@ protected:
 		std::filesystem::remove_all(mDirectory, ignored);
 	}
 
-	SimulatedChip& chip() { return *mChip; }
+	BPrivate::SimulatedChip& chip() { return *mChip; }
 	BPrivate::DeskbarHost& host() { return mHost; }
 	const std::string& Directory() const { return mDirectory; }
 	std::string ConfigDirectory() const { return mDirectory + "/config"; }
@@ -260,7 +260,7 @@ protected:
 private:
 	std::string mDirectory;
 	std::optional<std::string> mPreviousConfigHome;
-	std::shared_ptr<SimulatedChip> mChip;
+	std::shared_ptr<BPrivate::SimulatedChip> mChip;
 	std::shared_ptr<PortDevice> mPreviousDevice;
 	BPrivate::DeskbarHost mHost;
 };

@@ -24,6 +24,10 @@
 
 namespace {
 
+using BPrivate::ChipModel;
+using BPrivate::PortRecorder;
+using BPrivate::SimulatedChip;
+
 using Factory = std::function<std::unique_ptr<Sensor>()>;
 
 template <typename Driver> Factory Make()

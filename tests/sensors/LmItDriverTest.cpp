@@ -19,6 +19,10 @@
 
 namespace {
 
+using BPrivate::ChipModel;
+using BPrivate::PortRecorder;
+using BPrivate::SimulatedChip;
+
 using Registers = std::vector<std::pair<uint8, uint8>>;
 
 struct Driver

@@ -18,6 +18,11 @@
 
 namespace {
 
+using BPrivate::AbsentBus;
+using BPrivate::ChipModel;
+using BPrivate::PortRecorder;
+using BPrivate::SimulatedChip;
+
 using namespace port_traffic;
 
 constexpr uint16 kIndex = 0x295;

@@ -10,16 +10,16 @@
 
 #include <PortRecorder.h>
 
-inline std::string register_trace(const std::vector<PortAccess>& accesses)
+inline std::string register_trace(const std::vector<BPrivate::PortAccess>& accesses)
 {
 	constexpr uint16 kIndexPort = 0x295;
 	constexpr uint8 kBankSelect = 0x4E;
 	std::ostringstream trace;
 	trace << std::hex;
 	int32 selected = -1;
-	for (const PortAccess& access : accesses) {
+	for (const BPrivate::PortAccess& access : accesses) {
 		if (access.port == kIndexPort) {
-			if (access.kind == PortAccess::kWrite)
+			if (access.kind == BPrivate::PortAccess::kWrite)
 				selected = access.value;
 			continue;
 		}
@@ -28,7 +28,7 @@ inline std::string register_trace(const std::vector<PortAccess>& accesses)
 			continue;
 		}
 		trace << (trace.tellp() > 0 ? " " : "");
-		if (access.kind == PortAccess::kRead)
+		if (access.kind == BPrivate::PortAccess::kRead)
 			trace << "r" << selected;
 		else if (selected == kBankSelect)
 			trace << "b" << int(access.value);

@@ -18,6 +18,11 @@
 
 namespace {
 
+using BPrivate::ChipModel;
+using BPrivate::PortAccess;
+using BPrivate::PortRecorder;
+using BPrivate::SimulatedChip;
+
 constexpr uint8 kBankSelect = 0x4E;
 
 class WinbondTest : public ClockFixture

@@ -21,36 +21,37 @@ namespace port_traffic {
 
 struct ExpectedAccess
 {
-	PortAccess::Kind kind;
+	BPrivate::PortAccess::Kind kind;
 	uint16 port;
 	std::optional<uint8> value;
 };
 
 inline ExpectedAccess R(uint16 port)
 {
-	return {PortAccess::kRead, port, std::nullopt};
+	return {BPrivate::PortAccess::kRead, port, std::nullopt};
 }
 
 inline ExpectedAccess R(uint16 port, uint8 value)
 {
-	return {PortAccess::kRead, port, value};
+	return {BPrivate::PortAccess::kRead, port, value};
 }
 
 inline ExpectedAccess W(uint16 port, uint8 value)
 {
-	return {PortAccess::kWrite, port, value};
+	return {BPrivate::PortAccess::kWrite, port, value};
 }
 
-inline bool matches(const ExpectedAccess& expected, const PortAccess& actual)
+inline bool matches(const ExpectedAccess& expected, const BPrivate::PortAccess& actual)
 {
 	return expected.kind == actual.kind && expected.port == actual.port &&
 	       (!expected.value || *expected.value == actual.value);
 }
 
-inline std::string describe(PortAccess::Kind kind, uint16 port, std::optional<uint8> value)
+inline std::string describe(BPrivate::PortAccess::Kind kind, uint16 port,
+                            std::optional<uint8> value)
 {
 	char text[32];
-	if (kind == PortAccess::kWrite)
+	if (kind == BPrivate::PortAccess::kWrite)
 		std::snprintf(text, sizeof(text), "W(0x%x,0x%02x)", port, value.value_or(0));
 	else if (value)
 		std::snprintf(text, sizeof(text), "R(0x%x)=0x%02x", port, *value);
@@ -64,7 +65,7 @@ inline std::string describe(const ExpectedAccess& access)
 	return describe(access.kind, access.port, access.value);
 }
 
-inline std::string describe(const PortAccess& access)
+inline std::string describe(const BPrivate::PortAccess& access)
 {
 	return describe(access.kind, access.port, access.value);
 }
@@ -80,7 +81,7 @@ std::string describe_all(const std::vector<Access>& accesses, size_t marked)
 	return text.empty() ? " (none)" : text;
 }
 
-inline testing::AssertionResult traffic_is(const std::vector<PortAccess>& actual,
+inline testing::AssertionResult traffic_is(const std::vector<BPrivate::PortAccess>& actual,
                                            const std::vector<ExpectedAccess>& expected)
 {
 	size_t first = 0;
