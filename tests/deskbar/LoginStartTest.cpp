@@ -2,6 +2,7 @@
 // autostart entry, and nothing else the host does writes one.
 #include <AutostartEntry.h>
 #include <DeskbarOptions.h>
+#include <ScratchDirectory.h>
 
 #include <gtest/gtest.h>
 
@@ -92,9 +93,8 @@ TEST(LoginStartEntry, TheDesktopValidatorAcceptsEveryEntry)
 			FAIL() << why << ", and CI must run this test";
 		GTEST_SKIP() << why;
 	}
-	char pattern[] = "/tmp/deskbar-entry-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	const std::string written = std::string(pattern) + "/deskbar.desktop";
+	const ScratchDirectory scratch("deskbar-entry");
+	const std::string written = scratch / "deskbar.desktop";
 	for (const ExecCase& entry : kExecCases) {
 		SCOPED_TRACE(entry.path);
 		std::ofstream(written) << AutostartEntry::Contents(entry.path);
@@ -103,7 +103,6 @@ TEST(LoginStartEntry, TheDesktopValidatorAcceptsEveryEntry)
 		    desktop::RunTool({validator, written}, desktop::EnvironmentWith({}), &complaints))
 		    << complaints;
 	}
-	std::filesystem::remove_all(pattern);
 	for (const char* installed : {CALIDRA_DESKTOP_ENTRY, DESKBAR_DESKTOP_ENTRY}) {
 		SCOPED_TRACE(installed);
 		std::string complaints;

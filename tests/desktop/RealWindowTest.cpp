@@ -6,6 +6,7 @@
 #include <DeskbarExecutable.h>
 #include <GraphicsDefs.h>
 
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -207,19 +208,16 @@ protected:
 			GTEST_SKIP() << why;
 		}
 
-		char pattern[] = "/tmp/calidra-desktop-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mDirectory = pattern;
-		ASSERT_EQ(mkdir((mDirectory + "/config").c_str(), 0700), 0);
-		ASSERT_EQ(mkdir((mDirectory + "/runtime").c_str(), 0700), 0);
-		mHostLog = mDirectory + "/host.log";
+		ASSERT_EQ(mkdir((mDirectory / "config").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir((mDirectory / "runtime").c_str(), 0700), 0);
+		mHostLog = mDirectory / "host.log";
 
-		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory + "/xvfb.log");
-		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start: " << Read(mDirectory + "/xvfb.log");
-		mEnvironment = desktop::EnvironmentWith({"DISPLAY=" + mDisplay,
-		                                         "XDG_CONFIG_HOME=" + mDirectory + "/config",
-		                                         "XDG_RUNTIME_DIR=" + mDirectory + "/runtime",
-		                                         "HOME=" + mDirectory, "SDL_VIDEODRIVER=x11"});
+		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
+		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start: " << Read(mDirectory / "xvfb.log");
+		mEnvironment = desktop::EnvironmentWith(
+		    {"DISPLAY=" + mDisplay, "XDG_CONFIG_HOME=" + mDirectory / "config",
+		     "XDG_RUNTIME_DIR=" + mDirectory / "runtime", "HOME=" + mDirectory.Path(),
+		     "SDL_VIDEODRIVER=x11"});
 		ASSERT_TRUE(mHost.Start({kDeskbarExecutable, "--board", kBoard, "--item",
 		                         CALIDRA_EXECUTABLE, "--scale", std::to_string(GetParam())},
 		                        mEnvironment, mHostLog));
@@ -230,8 +228,6 @@ protected:
 		mHost.Stop();
 		if (HasFailure() && !mHostLog.empty())
 			std::cerr << "The host wrote:\n" << Read(mHostLog);
-		if (!mDirectory.empty())
-			std::filesystem::remove_all(mDirectory);
 	}
 
 	static std::string Read(const std::string& path)
@@ -380,7 +376,8 @@ protected:
 	std::string mXvfbProgram;
 	std::string mXdotool;
 	std::string mXwd;
-	std::string mDirectory;
+	// Outlives the processes below, which write into it.
+	ScratchDirectory mDirectory{"calidra-desktop"};
 	std::string mHostLog;
 	std::string mDisplay;
 	std::vector<std::string> mEnvironment;

@@ -10,6 +10,7 @@
 #include <Bitmap.h>
 #include <CalidraVersion.h>
 
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -33,7 +35,9 @@ namespace {
 constexpr char kPackage[] = "calidra";
 // In /tmp, which every machine has; never through a link someone left there.
 constexpr char kLockFile[] = "/tmp/calidra-package-test.lock";
-constexpr char kScratchPrefix[] = "/tmp/calidra-package-";
+constexpr char kScratchParent[] = "/tmp";
+constexpr char kScratchName[] = "calidra-package";
+const std::string kScratchPrefix = std::string(kScratchParent) + "/" + kScratchName + "-";
 constexpr auto kLockWait = std::chrono::seconds(120);
 // Far longer than any step takes, and well inside the test's time-out, so a
 // step that hangs fails the test with the package still removed.
@@ -174,9 +178,8 @@ protected:
 			GTEST_SKIP() << why;
 		}
 		ASSERT_TRUE(_Lock()) << "another run of this test held " << kLockFile << " too long";
-		std::string pattern = std::string(kScratchPrefix) + "XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		mDirectory = pattern;
+		mScratch.emplace(kScratchName, kScratchParent);
+		mDirectory = mScratch->Path();
 		for (const char* folder : {"/run", "/config", "/package"})
 			ASSERT_TRUE(std::filesystem::create_directory(mDirectory + folder));
 		std::filesystem::permissions(mDirectory + "/run", std::filesystem::perms::owner_all);
@@ -195,8 +198,7 @@ protected:
 			kill(mHost, SIGKILL);
 		if (std::filesystem::exists(kLeftoverMarker))
 			_Remove();
-		if (!mDirectory.empty())
-			std::filesystem::remove_all(mDirectory);
+		mScratch.reset();
 		if (mLock >= 0)
 			close(mLock);
 	}
@@ -259,6 +261,7 @@ protected:
 	std::string mDpkg;
 	std::string mDpkgDeb;
 	std::string mDpkgQuery;
+	std::optional<ScratchDirectory> mScratch;
 	std::string mDirectory;
 	pid_t mHost = -1;
 
