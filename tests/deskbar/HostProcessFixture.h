@@ -3,6 +3,7 @@
 #ifndef HOST_PROCESS_FIXTURE_H
 #define HOST_PROCESS_FIXTURE_H
 
+#include <ChildProcess.h>
 #include <DeskbarExecutable.h>
 #include <ScratchDirectory.h>
 
@@ -11,8 +12,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "DesktopSession.h"
 
 class HostProcessFixture : public testing::Test
 {
@@ -28,11 +27,12 @@ protected:
 	bool RunHost(std::vector<std::string> arguments, std::string* output)
 	{
 		arguments.insert(arguments.begin(), kDeskbarExecutable);
-		return desktop::RunTool(arguments,
-		                        desktop::EnvironmentWith({"XDG_CONFIG_HOME=" + ConfigFolder(),
-		                                                  "XDG_RUNTIME_DIR=" + mDirectory / "run",
-		                                                  "DISPLAY=", "WAYLAND_DISPLAY="}),
-		                        output);
+		return ChildProcess::Run(
+		    arguments,
+		    ChildProcess::EnvironmentWith({"XDG_CONFIG_HOME=" + ConfigFolder(),
+		                                   "XDG_RUNTIME_DIR=" + mDirectory / "run",
+		                                   "DISPLAY=", "WAYLAND_DISPLAY="}),
+		    output);
 	}
 
 	const std::string& Directory() const { return mDirectory.Path(); }

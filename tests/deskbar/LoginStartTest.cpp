@@ -1,6 +1,7 @@
 // Login start: `deskbar --autostart on|off` writes or removes the XDG
 // autostart entry, and nothing else the host does writes one.
 #include <AutostartEntry.h>
+#include <ChildProcess.h>
 #include <DeskbarOptions.h>
 #include <ScratchDirectory.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DesktopSession.h"
 #include "HostProcessFixture.h"
 
 using BPrivate::AutostartEntry;
@@ -100,14 +102,14 @@ TEST(LoginStartEntry, TheDesktopValidatorAcceptsEveryEntry)
 		std::ofstream(written) << AutostartEntry::Contents(entry.path);
 		std::string complaints;
 		EXPECT_TRUE(
-		    desktop::RunTool({validator, written}, desktop::EnvironmentWith({}), &complaints))
+		    ChildProcess::Run({validator, written}, ChildProcess::EnvironmentWith({}), &complaints))
 		    << complaints;
 	}
 	for (const char* installed : {CALIDRA_DESKTOP_ENTRY, DESKBAR_DESKTOP_ENTRY}) {
 		SCOPED_TRACE(installed);
 		std::string complaints;
-		EXPECT_TRUE(
-		    desktop::RunTool({validator, installed}, desktop::EnvironmentWith({}), &complaints))
+		EXPECT_TRUE(ChildProcess::Run({validator, installed}, ChildProcess::EnvironmentWith({}),
+		                              &complaints))
 		    << complaints;
 	}
 }

@@ -10,6 +10,7 @@
 #include <Bitmap.h>
 #include <CalidraVersion.h>
 
+#include <ChildProcess.h>
 #include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
@@ -207,16 +208,16 @@ protected:
 	// own, no display.
 	std::vector<std::string> UserEnvironment() const
 	{
-		return desktop::EnvironmentWith({kSystemPath, "XDG_RUNTIME_DIR=" + mDirectory + "/run",
-		                                 "XDG_CONFIG_HOME=" + mDirectory + "/config",
-		                                 "DISPLAY=", "WAYLAND_DISPLAY="});
+		return ChildProcess::EnvironmentWith({kSystemPath, "XDG_RUNTIME_DIR=" + mDirectory + "/run",
+		                                      "XDG_CONFIG_HOME=" + mDirectory + "/config",
+		                                      "DISPLAY=", "WAYLAND_DISPLAY="});
 	}
 
 	// A query whose answer is its output.
 	bool Run(const std::vector<std::string>& arguments, std::string* output = nullptr)
 	{
 		std::string ignored;
-		return desktop::RunTool(arguments, UserEnvironment(), output ? output : &ignored);
+		return ChildProcess::Run(arguments, UserEnvironment(), output ? output : &ignored);
 	}
 
 	// A step that runs to its end within kStepLimit, its output kept in the
@@ -225,15 +226,15 @@ protected:
 	{
 		const std::string log = mDirectory + "/step.log";
 		std::filesystem::remove(log);
-		desktop::Child child;
-		if (!child.Start(arguments, UserEnvironment(), log))
+		ChildProcess child;
+		if (!child.Start(arguments, UserEnvironment(), log, ChildProcess::OutputMode::kAppend))
 			return testing::AssertionFailure() << "cannot start " << arguments.front();
 		const auto giveUp = std::chrono::steady_clock::now() + kStepLimit;
-		while (!child.HasExited() && std::chrono::steady_clock::now() < giveUp)
+		while (!child.Poll() && std::chrono::steady_clock::now() < giveUp)
 			std::this_thread::sleep_for(desktop::kPollInterval);
-		const bool finished = child.HasExited();
-		const int status = child.Stop();
-		if (finished && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		const bool finished = child.Poll().has_value();
+		const std::optional<int> status = child.Stop();
+		if (finished && ChildProcess::ExitCode(status) == 0)
 			return testing::AssertionSuccess();
 		return testing::AssertionFailure()
 		       << arguments.front() << (finished ? " failed" : " did not finish") << ":\n"
@@ -373,9 +374,11 @@ TEST_F(PackageTest, InstallsRunsAndRemovesCleanly)
 	// it, which loads the installed module and keeps it. The host keeps
 	// Calidra's output, so that goes to a file.
 	std::filesystem::remove_all(mDirectory + "/config");
-	desktop::Child calidra;
-	ASSERT_TRUE(calidra.Start({"/usr/bin/calidra"}, UserEnvironment(), mDirectory + "/output"));
-	ASSERT_TRUE(desktop::WaitUntil([&] { return calidra.HasExited(); })) << "calidra did not quit";
+	ChildProcess calidra;
+	ASSERT_TRUE(calidra.Start({"/usr/bin/calidra"}, UserEnvironment(), mDirectory + "/output",
+	                          ChildProcess::OutputMode::kAppend));
+	ASSERT_TRUE(desktop::WaitUntil([&] { return calidra.Poll().has_value(); }))
+	    << "calidra did not quit";
 	mHost = SocketOwner(mDirectory + "/run/deskbar/socket");
 	std::ofstream(kLeftoverMarker, std::ios::app) << mHost << "\n";
 	ASSERT_GT(mHost, 0) << "no Deskbar answers";

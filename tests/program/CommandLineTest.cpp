@@ -1,11 +1,10 @@
 // The executable asked from a shell: it answers and exits, and starts no
 // Deskbar for it.
+#include <ChildProcess.h>
 #include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include "DesktopSession.h"
 
 namespace {
 
@@ -16,10 +15,11 @@ protected:
 	{
 		std::vector<std::string> command = {CALIDRA_EXECUTABLE};
 		command.insert(command.end(), arguments.begin(), arguments.end());
-		return desktop::RunTool(command,
-		                        desktop::EnvironmentWith({"XDG_RUNTIME_DIR=" + mDirectory.Path(),
-		                                                  "XDG_CONFIG_HOME=" + mDirectory.Path()}),
-		                        output);
+		return ChildProcess::Run(
+		    command,
+		    ChildProcess::EnvironmentWith(
+		        {"XDG_RUNTIME_DIR=" + mDirectory.Path(), "XDG_CONFIG_HOME=" + mDirectory.Path()}),
+		    output);
 	}
 
 	bool Untouched() const { return std::filesystem::is_empty(mDirectory.Path()); }
