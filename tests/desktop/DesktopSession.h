@@ -1,8 +1,7 @@
-// Processes for the real-window test: an X server of its own (Xvfb), and
-// finding the programs started on it and the X tools that drive and
-// photograph it.
-// Everything waits for a condition, polling, with a bound: the programs run
-// on the real clock of their own processes.
+// The session of the real-window test: an X server of its own (Xvfb), and
+// finding the X tools that drive and photograph it. Everything waits for a
+// condition, polling, with a bound: the programs run on the real clock of
+// their own processes.
 #ifndef CALIDRA_TESTS_DESKTOP_SESSION_H
 #define CALIDRA_TESTS_DESKTOP_SESSION_H
 
