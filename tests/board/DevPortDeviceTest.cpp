@@ -3,45 +3,18 @@
 #include <DevPortDevice.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 using BPrivate::DevPortDevice;
 using BPrivate::ioports_claim_warning;
-
-namespace fs = std::filesystem;
-
-class ScratchDirectory
-{
-public:
-	ScratchDirectory()
-	{
-		char name[] = "/tmp/calidra-devport-XXXXXX";
-		mPath = mkdtemp(name) != nullptr ? name : "";
-	}
-	~ScratchDirectory()
-	{
-		std::error_code ignored;
-		fs::remove_all(mPath, ignored);
-	}
-
-	std::string File(const std::string& name, const std::string& content) const
-	{
-		const std::string path = mPath + "/" + name;
-		std::ofstream(path, std::ios::binary) << content;
-		return path;
-	}
-
-private:
-	std::string mPath;
-};
 
 TEST(DevPortDeviceTest, AMissingDeviceSaysSoInOneLine)
 {
@@ -55,8 +28,8 @@ TEST(DevPortDeviceTest, AMissingDeviceSaysSoInOneLine)
 
 TEST(DevPortDeviceTest, NoPermissionNamesWhatIsMissing)
 {
-	ScratchDirectory scratch;
-	std::string path = scratch.File("port", std::string(16, '\0'));
+	ScratchDirectory scratch("calidra-devport");
+	std::string path = scratch.Write("port", std::string(16, '\0'));
 	chmod(path.c_str(), 0);
 	// Root opens any file; a read-only sysfs attribute refuses even root.
 	if (geteuid() == 0)
@@ -74,12 +47,12 @@ TEST(DevPortDeviceTest, NoPermissionNamesWhatIsMissing)
 // Any file stands in for the device: offset n is port n.
 TEST(DevPortDeviceTest, TheFileOffsetIsThePort)
 {
-	ScratchDirectory scratch;
+	ScratchDirectory scratch("calidra-devport");
 	std::string bytes(0x300, '\0');
 	bytes[0x296] = '\x2D';
-	const std::string path = scratch.File("port", bytes);
+	const std::string path = scratch.Write("port", bytes);
 
-	DevPortDevice ports(path, scratch.File("ioports", ""));
+	DevPortDevice ports(path, scratch.Write("ioports", ""));
 	ASSERT_EQ(ports.InitCheck(), B_OK);
 	EXPECT_TRUE(ports.ErrorText().empty());
 	EXPECT_TRUE(ports.Warning().empty());
@@ -95,10 +68,10 @@ TEST(DevPortDeviceTest, TheFileOffsetIsThePort)
 
 TEST(DevPortDeviceTest, WarnsWhenTheIoportsListingHasAKernelDriverThere)
 {
-	ScratchDirectory scratch;
+	ScratchDirectory scratch("calidra-devport");
 	const std::string ioports =
-	    scratch.File("ioports", "0290-0297 : pnp 00:02\n  0295-0296 : w83627hf\n");
-	DevPortDevice ports(scratch.File("port", ""), ioports);
+	    scratch.Write("ioports", "0290-0297 : pnp 00:02\n  0295-0296 : w83627hf\n");
+	DevPortDevice ports(scratch.Write("port", ""), ioports);
 	EXPECT_EQ(ports.Warning(), "warning: the kernel driver \"w83627hf\" holds I/O ports "
 	                           "0x295-0x296; using them from here as well corrupts its readings "
 	                           "and ours");

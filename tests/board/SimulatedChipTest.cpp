@@ -11,6 +11,7 @@
 #include <ClockFixture.h>
 #include <OS.h>
 #include <PortBus.h>
+#include <ScopedPortDevice.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -446,20 +447,21 @@ TEST_F(SimulatedChipTest, ReadingsAreDeterministicForASeedAndTheClock)
 TEST_F(SimulatedChipTest, PinsWhileAnotherThreadReadsThePorts)
 {
 	auto chip = std::make_shared<SimulatedChip>(ChipModel::LM78);
-	const std::shared_ptr<PortDevice> previous = install_port_device(chip);
-	std::thread reader([] {
+	{
+		const ScopedPortDevice bus(chip);
+		std::thread reader([] {
+			for (int i = 0; i < 2000; i++) {
+				write_isa_io(0, reinterpret_cast<void*>(kIndexPort), 1, 0x27);
+				read_isa_io(0, reinterpret_cast<void*>(kDataPort), 1);
+			}
+		});
 		for (int i = 0; i < 2000; i++) {
-			write_isa_io(0, reinterpret_cast<void*>(kIndexPort), 1, 0x27);
-			read_isa_io(0, reinterpret_cast<void*>(kDataPort), 1);
+			chip->PinTemperature(0, 20 + i % 10);
+			chip->SetBusyReads(i % 3);
+			chip->RegisterValue(0, 0x27);
 		}
-	});
-	for (int i = 0; i < 2000; i++) {
-		chip->PinTemperature(0, 20 + i % 10);
-		chip->SetBusyReads(i % 3);
-		chip->RegisterValue(0, 0x27);
+		reader.join();
 	}
-	reader.join();
-	install_port_device(previous);
 	EXPECT_EQ(chip->RegisterValue(0, 0x27), 29);
 }
 

@@ -7,9 +7,9 @@
 
 #include <ClockFixture.h>
 #include <DeskbarHost.h>
+#include <ScopedEnvironment.h>
+#include <ScratchDirectory.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <dlfcn.h>
@@ -19,23 +19,9 @@
 class DeskbarTestFixture : public ClockFixture
 {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/deskbar-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mDirectory = pattern;
-		const std::string runtime = mDirectory + "/run";
-		ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-		setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-		setenv("XDG_CONFIG_HOME", (mDirectory + "/config").c_str(), 1);
-	}
+	void SetUp() override { ASSERT_EQ(mkdir((mDirectory / "run").c_str(), 0700), 0); }
 
-	void TearDown() override
-	{
-		host.Stop();
-		std::error_code ignored;
-		std::filesystem::remove_all(mDirectory, ignored);
-	}
+	void TearDown() override { host.Stop(); }
 
 	BPrivate::DeskbarHostOptions Options() const
 	{
@@ -44,8 +30,8 @@ protected:
 		return options;
 	}
 
-	std::string ItemsFile() const { return mDirectory + "/items"; }
-	const std::string& Directory() const { return mDirectory; }
+	std::string ItemsFile() const { return mDirectory / "items"; }
+	const std::string& Directory() const { return mDirectory.Path(); }
 
 	// What the module of the executable at appPath saw; the host loaded it.
 	static TestItemObservations Observe(const std::string& appPath = DESKBAR_TEST_APP)
@@ -66,7 +52,9 @@ protected:
 	BPrivate::DeskbarHost host;
 
 private:
-	std::string mDirectory;
+	ScratchDirectory mDirectory{"deskbar-test"};
+	ScopedEnvironment mRuntimeDirectory{"XDG_RUNTIME_DIR", (mDirectory / "run").c_str()};
+	ScopedEnvironment mConfigHome{"XDG_CONFIG_HOME", (mDirectory / "config").c_str()};
 };
 
 #endif // DESKBAR_TEST_FIXTURE_H

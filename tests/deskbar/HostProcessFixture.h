@@ -3,7 +3,9 @@
 #ifndef HOST_PROCESS_FIXTURE_H
 #define HOST_PROCESS_FIXTURE_H
 
+#include <ChildProcess.h>
 #include <DeskbarExecutable.h>
+#include <ScratchDirectory.h>
 
 #include <gtest/gtest.h>
 
@@ -11,24 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "DesktopSession.h"
-
 class HostProcessFixture : public testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/deskbar-process-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mDirectory = pattern;
-		ASSERT_TRUE(std::filesystem::create_directory(mDirectory + "/run"));
-		std::filesystem::permissions(mDirectory + "/run", std::filesystem::perms::owner_all);
-	}
-
-	void TearDown() override
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(mDirectory, ignored);
+		ASSERT_TRUE(std::filesystem::create_directory(mDirectory / "run"));
+		std::filesystem::permissions(mDirectory / "run", std::filesystem::perms::owner_all);
 	}
 
 	// True when the host ran to its end and succeeded; *output is what it
@@ -36,18 +27,19 @@ protected:
 	bool RunHost(std::vector<std::string> arguments, std::string* output)
 	{
 		arguments.insert(arguments.begin(), kDeskbarExecutable);
-		return desktop::RunTool(arguments,
-		                        desktop::EnvironmentWith({"XDG_CONFIG_HOME=" + ConfigFolder(),
-		                                                  "XDG_RUNTIME_DIR=" + mDirectory + "/run",
-		                                                  "DISPLAY=", "WAYLAND_DISPLAY="}),
-		                        output);
+		return ChildProcess::Run(
+		    arguments,
+		    ChildProcess::EnvironmentWith({"XDG_CONFIG_HOME=" + ConfigFolder(),
+		                                   "XDG_RUNTIME_DIR=" + mDirectory / "run",
+		                                   "DISPLAY=", "WAYLAND_DISPLAY="}),
+		    output);
 	}
 
-	const std::string& Directory() const { return mDirectory; }
-	std::string ConfigFolder() const { return mDirectory + "/config"; }
+	const std::string& Directory() const { return mDirectory.Path(); }
+	std::string ConfigFolder() const { return mDirectory / "config"; }
 
 private:
-	std::string mDirectory;
+	ScratchDirectory mDirectory{"deskbar-process"};
 };
 
 #endif // HOST_PROCESS_FIXTURE_H

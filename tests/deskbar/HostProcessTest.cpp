@@ -1,9 +1,9 @@
 // The host and the application as separate processes: starting side by side,
 // ending on signals, the application finding the host of its build, and the
 // host's command line.
-#include "ChildProcess.h"
 #include "DeskbarTestFixture.h"
 
+#include <ChildProcess.h>
 #include <Deskbar.h>
 #include <DeskbarClient.h>
 #include <DeskbarExecutable.h>
@@ -55,6 +55,17 @@ class HostProcessTest : public DeskbarTestFixture
 protected:
 	std::string Output(const std::string& name) const { return Directory() + "/" + name + ".out"; }
 	std::string SettingsFile() const { return Directory() + "/config/Calidra"; }
+
+	// Starts the program without a display, so a host keeps to its virtual
+	// screen; `replaced` entries ("NAME=value") replace the test's own.
+	static bool StartHeadless(ChildProcess& child, std::vector<std::string> arguments,
+	                          const std::string& outputFile,
+	                          const std::vector<std::string>& replaced = {})
+	{
+		return child.Start(std::move(arguments),
+		                   ChildProcess::EnvironmentWith(replaced, {"DISPLAY", "WAYLAND_DISPLAY"}),
+		                   outputFile, ChildProcess::OutputMode::kTruncate);
+	}
 };
 
 } // namespace
@@ -64,9 +75,9 @@ TEST_F(HostProcessTest, HostsStartedTogetherLeaveOneThatServesAndHasTheItem)
 	constexpr int kHosts = 6;
 	ChildProcess hosts[kHosts];
 	for (int index = 0; index < kHosts; index++) {
-		ASSERT_TRUE(
-		    hosts[index].Start({kDeskbarExecutable, "--headless", "--item", DESKBAR_TEST_APP},
-		                       Output("host" + std::to_string(index))));
+		ASSERT_TRUE(StartHeadless(hosts[index],
+		                          {kDeskbarExecutable, "--headless", "--item", DESKBAR_TEST_APP},
+		                          Output("host" + std::to_string(index))));
 	}
 	ASSERT_TRUE(eventually([&] {
 		int running = 0;
@@ -124,7 +135,7 @@ TEST_F(HostProcessTest, EveryModeEndsCleanlyOnASignal)
 			arguments.push_back(script);
 		}
 		ChildProcess host;
-		ASSERT_TRUE(host.Start(arguments, Output("host")));
+		ASSERT_TRUE(StartHeadless(host, arguments, Output("host")));
 		ASSERT_TRUE(eventually([] { return BDeskbar().HasItem("Calidra"); })) << host.Output();
 
 		kill(host.Pid(), ending.signal);
@@ -140,7 +151,8 @@ TEST_F(HostProcessTest, TheApplicationStartsTheHostOfItsBuild)
 {
 	// Neither beside the application nor on PATH.
 	ChildProcess application;
-	ASSERT_TRUE(application.Start({CALIDRA_EXECUTABLE}, Output("calidra"), {"PATH=/usr/bin:/bin"}));
+	ASSERT_TRUE(StartHeadless(application, {CALIDRA_EXECUTABLE}, Output("calidra"),
+	                          {"PATH=/usr/bin:/bin"}));
 	EXPECT_EQ(ChildProcess::ExitCode(application.Wait()), 0) << application.Output();
 
 	EXPECT_TRUE(BDeskbar().HasItem("Calidra"));
@@ -159,8 +171,8 @@ TEST_F(HostProcessTest, AnApplicationThatCannotReachAHostSaysSoAndFails)
 	std::ofstream(runtime + "/deskbar") << "";
 
 	ChildProcess application;
-	ASSERT_TRUE(
-	    application.Start({CALIDRA_EXECUTABLE}, Output("calidra"), {"XDG_RUNTIME_DIR=" + runtime}));
+	ASSERT_TRUE(StartHeadless(application, {CALIDRA_EXECUTABLE}, Output("calidra"),
+	                          {"XDG_RUNTIME_DIR=" + runtime}));
 	EXPECT_EQ(ChildProcess::ExitCode(application.Wait()), 1);
 	EXPECT_EQ(application.Output(), "calidra: cannot reach or start the Deskbar: its socket "
 	                                "directory is not usable: error 0x8000000f (operation not "
@@ -183,7 +195,7 @@ TEST_F(HostProcessTest, UsageErrorsExitWithTwoAndPointToHelp)
 		std::vector<std::string> arguments = {kDeskbarExecutable, "--headless"};
 		arguments.insert(arguments.end(), usage.arguments.begin(), usage.arguments.end());
 		ChildProcess host;
-		ASSERT_TRUE(host.Start(arguments, Output("host")));
+		ASSERT_TRUE(StartHeadless(host, arguments, Output("host")));
 		EXPECT_EQ(ChildProcess::ExitCode(host.Wait()), kExitUsage);
 		const std::string said = host.Output();
 		EXPECT_EQ(said.rfind(usage.says, 0), 0u) << said;
@@ -196,8 +208,8 @@ TEST_F(HostProcessTest, UsageErrorsExitWithTwoAndPointToHelp)
 TEST_F(HostProcessTest, AScriptThatIsADirectoryFailsTheHost)
 {
 	ChildProcess host;
-	ASSERT_TRUE(
-	    host.Start({kDeskbarExecutable, "--headless", "--script", Directory()}, Output("host")));
+	ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless", "--script", Directory()},
+	                          Output("host")));
 	EXPECT_EQ(ChildProcess::ExitCode(host.Wait()), 1);
 	EXPECT_NE(host.Output().find("the script " + Directory() + " is a directory"),
 	          std::string::npos)
@@ -218,7 +230,8 @@ TEST_F(HostProcessTest, AnItemThatTakesTheHostDownIsSkippedOnceThenForgotten)
 	const std::string dies = std::string(kTestItemDieWhileLoading) + "=1";
 
 	ChildProcess first;
-	ASSERT_TRUE(first.Start({kDeskbarExecutable, "--headless", "--script", load}, Output("first")));
+	ASSERT_TRUE(StartHeadless(first, {kDeskbarExecutable, "--headless", "--script", load},
+	                          Output("first")));
 	ASSERT_EQ(ChildProcess::ExitCode(first.Wait()), 0) << first.Output();
 
 	// Each later start restores the item, whose module now ends the host.
@@ -235,8 +248,8 @@ TEST_F(HostProcessTest, AnItemThatTakesTheHostDownIsSkippedOnceThenForgotten)
 	for (const auto& start : kStarts) {
 		SCOPED_TRACE(start.what);
 		ChildProcess host;
-		ASSERT_TRUE(host.Start({kDeskbarExecutable, "--headless", "--script", tick}, Output("host"),
-		                       {dies}));
+		ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless", "--script", tick},
+		                          Output("host"), {dies}));
 		const std::optional<int> status = host.Wait();
 		ASSERT_TRUE(status);
 		const std::string said = host.Output();

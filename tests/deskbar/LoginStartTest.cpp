@@ -1,7 +1,9 @@
 // Login start: `deskbar --autostart on|off` writes or removes the XDG
 // autostart entry, and nothing else the host does writes one.
 #include <AutostartEntry.h>
+#include <ChildProcess.h>
 #include <DeskbarOptions.h>
+#include <ScratchDirectory.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DesktopSession.h"
 #include "HostProcessFixture.h"
 
 using BPrivate::AutostartEntry;
@@ -92,23 +95,21 @@ TEST(LoginStartEntry, TheDesktopValidatorAcceptsEveryEntry)
 			FAIL() << why << ", and CI must run this test";
 		GTEST_SKIP() << why;
 	}
-	char pattern[] = "/tmp/deskbar-entry-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	const std::string written = std::string(pattern) + "/deskbar.desktop";
+	const ScratchDirectory scratch("deskbar-entry");
+	const std::string written = scratch / "deskbar.desktop";
 	for (const ExecCase& entry : kExecCases) {
 		SCOPED_TRACE(entry.path);
 		std::ofstream(written) << AutostartEntry::Contents(entry.path);
 		std::string complaints;
 		EXPECT_TRUE(
-		    desktop::RunTool({validator, written}, desktop::EnvironmentWith({}), &complaints))
+		    ChildProcess::Run({validator, written}, ChildProcess::EnvironmentWith({}), &complaints))
 		    << complaints;
 	}
-	std::filesystem::remove_all(pattern);
 	for (const char* installed : {CALIDRA_DESKTOP_ENTRY, DESKBAR_DESKTOP_ENTRY}) {
 		SCOPED_TRACE(installed);
 		std::string complaints;
-		EXPECT_TRUE(
-		    desktop::RunTool({validator, installed}, desktop::EnvironmentWith({}), &complaints))
+		EXPECT_TRUE(ChildProcess::Run({validator, installed}, ChildProcess::EnvironmentWith({}),
+		                              &complaints))
 		    << complaints;
 	}
 }

@@ -1,6 +1,7 @@
 #include "DeskbarTestFixture.h"
 
 #include <RememberedItems.h>
+#include <ScopedEnvironment.h>
 
 #include <sys/resource.h>
 
@@ -111,7 +112,7 @@ TEST_F(RememberedItemsTest, ASettingsDirectoryThatIsAFileIsNamedWhenTheListCanno
 {
 	const std::string notADirectory = Directory() + "/config-file";
 	std::ofstream(notADirectory) << "not a directory";
-	setenv("XDG_CONFIG_HOME", notADirectory.c_str(), 1);
+	const ScopedEnvironment configHome("XDG_CONFIG_HOME", notADirectory.c_str());
 	DeskbarHostOptions options = Options();
 	options.itemsFile.clear();
 

@@ -2,10 +2,10 @@
 
 #include <Errors.h>
 
+#include <ScopedEnvironment.h>
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -18,42 +18,18 @@ namespace {
 class SocketDirectoryTest : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/deskbar-dir-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mRoot = pattern;
-		const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-		mHadRuntime = runtime != nullptr;
-		if (mHadRuntime)
-			mSavedRuntime = runtime;
-	}
-
-	void TearDown() override
-	{
-		if (mHadRuntime)
-			setenv("XDG_RUNTIME_DIR", mSavedRuntime.c_str(), 1);
-		else
-			unsetenv("XDG_RUNTIME_DIR");
-		std::filesystem::remove_all(mRoot);
-	}
-
-	std::string mRoot;
-
-private:
-	bool mHadRuntime = false;
-	std::string mSavedRuntime;
+	ScratchDirectory mRoot{"deskbar-dir"};
 };
 
 } // namespace
 
 TEST_F(SocketDirectoryTest, OnlyAPrivateDirectoryOfTheUserPasses)
 {
-	const std::string open = mRoot + "/open";
-	const std::string group = mRoot + "/group";
-	const std::string own = mRoot + "/own";
-	const std::string link = mRoot + "/link";
-	const std::string file = mRoot + "/file";
+	const std::string open = mRoot / "open";
+	const std::string group = mRoot / "group";
+	const std::string own = mRoot / "own";
+	const std::string link = mRoot / "link";
+	const std::string file = mRoot / "file";
 	ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
 	ASSERT_EQ(mkdir(group.c_str(), 0700), 0);
 	ASSERT_EQ(chmod(group.c_str(), 0710), 0);
@@ -74,7 +50,7 @@ TEST_F(SocketDirectoryTest, OnlyAPrivateDirectoryOfTheUserPasses)
 	    {group, getuid(), B_NOT_ALLOWED},
 	    {link, getuid(), B_NOT_ALLOWED},
 	    {file, getuid(), B_NOT_ALLOWED},
-	    {mRoot + "/missing", getuid(), B_ENTRY_NOT_FOUND},
+	    {mRoot / "missing", getuid(), B_ENTRY_NOT_FOUND},
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.path);
@@ -84,25 +60,25 @@ TEST_F(SocketDirectoryTest, OnlyAPrivateDirectoryOfTheUserPasses)
 
 TEST_F(SocketDirectoryTest, TheSocketLivesInAPrivateDirectoryOfTheRuntimeDirectory)
 {
-	setenv("XDG_RUNTIME_DIR", mRoot.c_str(), 1);
+	const ScopedEnvironment runtime("XDG_RUNTIME_DIR", mRoot.Path().c_str());
 	std::string path;
 	EXPECT_EQ(find_socket_path(&path, false), B_ENTRY_NOT_FOUND);
 	ASSERT_EQ(find_socket_path(&path, true), B_OK);
-	EXPECT_EQ(path, mRoot + "/deskbar/socket");
+	EXPECT_EQ(path, mRoot / "deskbar/socket");
 	struct stat info;
-	ASSERT_EQ(stat((mRoot + "/deskbar").c_str(), &info), 0);
+	ASSERT_EQ(stat((mRoot / "deskbar").c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0700u);
 
 	// A directory someone opened up is not trusted again.
-	ASSERT_EQ(chmod((mRoot + "/deskbar").c_str(), 0777), 0);
+	ASSERT_EQ(chmod((mRoot / "deskbar").c_str(), 0777), 0);
 	EXPECT_EQ(find_socket_path(&path, true), B_NOT_ALLOWED);
 }
 
 TEST_F(SocketDirectoryTest, APathTooLongForASocketAddressIsRefused)
 {
-	const std::string deep = mRoot + "/" + std::string(100, 'd');
+	const std::string deep = mRoot / std::string(100, 'd');
 	ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
-	setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+	const ScopedEnvironment runtime("XDG_RUNTIME_DIR", deep.c_str());
 	std::string path;
 	EXPECT_EQ(find_socket_path(&path, true), B_NAME_TOO_LONG);
 }

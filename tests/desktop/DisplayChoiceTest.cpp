@@ -4,14 +4,13 @@
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
 #include <HeadlessBackend.h>
+#include <ScopedEnvironment.h>
 #include <SdlBackend.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-#include "EnvironmentGuard.h"
 
 using BPrivate::DisplayKind;
 using BPrivate::DisplayServer;
@@ -26,8 +25,9 @@ constexpr char kSilentDisplay[] = ":4711";
 class UnreachableDisplay : public testing::Test
 {
 protected:
-	EnvironmentGuard mEnvironment{
-	    {"DISPLAY", kSilentDisplay}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}};
+	ScopedEnvironment mDisplay{"DISPLAY", kSilentDisplay};
+	ScopedEnvironment mWaylandDisplay{"WAYLAND_DISPLAY", nullptr};
+	ScopedEnvironment mVideoDriver{"SDL_VIDEODRIVER", nullptr};
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <DeskbarExecutable.h>
 #include <GraphicsDefs.h>
 
+#include <ChildProcess.h>
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -207,22 +209,19 @@ protected:
 			GTEST_SKIP() << why;
 		}
 
-		char pattern[] = "/tmp/calidra-desktop-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mDirectory = pattern;
-		ASSERT_EQ(mkdir((mDirectory + "/config").c_str(), 0700), 0);
-		ASSERT_EQ(mkdir((mDirectory + "/runtime").c_str(), 0700), 0);
-		mHostLog = mDirectory + "/host.log";
+		ASSERT_EQ(mkdir((mDirectory / "config").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir((mDirectory / "runtime").c_str(), 0700), 0);
+		mHostLog = mDirectory / "host.log";
 
-		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory + "/xvfb.log");
-		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start: " << Read(mDirectory + "/xvfb.log");
-		mEnvironment = desktop::EnvironmentWith({"DISPLAY=" + mDisplay,
-		                                         "XDG_CONFIG_HOME=" + mDirectory + "/config",
-		                                         "XDG_RUNTIME_DIR=" + mDirectory + "/runtime",
-		                                         "HOME=" + mDirectory, "SDL_VIDEODRIVER=x11"});
+		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
+		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start: " << Read(mDirectory / "xvfb.log");
+		mEnvironment = ChildProcess::EnvironmentWith(
+		    {"DISPLAY=" + mDisplay, "XDG_CONFIG_HOME=" + mDirectory / "config",
+		     "XDG_RUNTIME_DIR=" + mDirectory / "runtime", "HOME=" + mDirectory.Path(),
+		     "SDL_VIDEODRIVER=x11"});
 		ASSERT_TRUE(mHost.Start({kDeskbarExecutable, "--board", kBoard, "--item",
 		                         CALIDRA_EXECUTABLE, "--scale", std::to_string(GetParam())},
-		                        mEnvironment, mHostLog));
+		                        mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
 	}
 
 	void TearDown() override
@@ -230,8 +229,6 @@ protected:
 		mHost.Stop();
 		if (HasFailure() && !mHostLog.empty())
 			std::cerr << "The host wrote:\n" << Read(mHostLog);
-		if (!mDirectory.empty())
-			std::filesystem::remove_all(mDirectory);
 	}
 
 	static std::string Read(const std::string& path)
@@ -248,7 +245,7 @@ protected:
 	{
 		std::string ids;
 		// Finding none is a failure to xdotool.
-		desktop::RunTool(
+		ChildProcess::Run(
 		    {mXdotool, "search", "--onlyvisible", "--pid", std::to_string(mHost.Pid())},
 		    mEnvironment, &ids);
 		std::vector<Place> windows;
@@ -256,8 +253,8 @@ protected:
 		std::string id;
 		while (idList >> id) {
 			std::string shell;
-			if (!desktop::RunTool({mXdotool, "getwindowgeometry", "--shell", id}, mEnvironment,
-			                      &shell))
+			if (!ChildProcess::Run({mXdotool, "getwindowgeometry", "--shell", id}, mEnvironment,
+			                       &shell))
 				continue;
 			Place place;
 			std::istringstream lines(shell);
@@ -288,15 +285,15 @@ protected:
 	{
 		std::string dump;
 		std::string error;
-		return desktop::RunTool({mXwd, "-root", "-silent", "-display", mDisplay}, mEnvironment,
-		                        &dump) &&
+		return ChildProcess::Run({mXwd, "-root", "-silent", "-display", mDisplay}, mEnvironment,
+		                         &dump) &&
 		       image->Parse(dump, &error);
 	}
 
 	void MovePointer(int32 x, int32 y)
 	{
 		std::string ignored;
-		ASSERT_TRUE(desktop::RunTool(
+		ASSERT_TRUE(ChildProcess::Run(
 		    {mXdotool, "mousemove", "--sync", std::to_string(x), std::to_string(y)}, mEnvironment,
 		    &ignored));
 	}
@@ -309,7 +306,7 @@ protected:
 		std::vector<std::string> command = {mXdotool, "key"};
 		command.insert(command.end(), keys.begin(), keys.end());
 		std::string ignored;
-		ASSERT_TRUE(desktop::RunTool(command, mEnvironment, &ignored));
+		ASSERT_TRUE(ChildProcess::Run(command, mEnvironment, &ignored));
 	}
 
 	// Waits until the host shows exactly `count` windows.
@@ -327,11 +324,11 @@ protected:
 	{
 		constexpr auto kHeld = std::chrono::milliseconds(100);
 		std::string ignored;
-		ASSERT_TRUE(desktop::RunTool({mXdotool, "mousedown", std::to_string(button)}, mEnvironment,
-		                             &ignored));
+		ASSERT_TRUE(ChildProcess::Run({mXdotool, "mousedown", std::to_string(button)}, mEnvironment,
+		                              &ignored));
 		std::this_thread::sleep_for(kHeld);
-		ASSERT_TRUE(desktop::RunTool({mXdotool, "mouseup", std::to_string(button)}, mEnvironment,
-		                             &ignored));
+		ASSERT_TRUE(ChildProcess::Run({mXdotool, "mouseup", std::to_string(button)}, mEnvironment,
+		                              &ignored));
 	}
 
 	// Waits for a window that is not one of `before`, and gives its place.
@@ -380,12 +377,13 @@ protected:
 	std::string mXvfbProgram;
 	std::string mXdotool;
 	std::string mXwd;
-	std::string mDirectory;
+	// Outlives the processes below, which write into it.
+	ScratchDirectory mDirectory{"calidra-desktop"};
 	std::string mHostLog;
 	std::string mDisplay;
 	std::vector<std::string> mEnvironment;
 	desktop::Xvfb mXvfb;
-	desktop::Child mHost;
+	ChildProcess mHost;
 };
 
 } // namespace
@@ -404,9 +402,9 @@ TEST_P(RealWindow, TrayShowsTheReadingsInTheirColours)
 	EXPECT_EQ(tray.width % scale, 0) << tray;
 	EXPECT_EQ(tray.height % scale, 0) << tray;
 
-	const int status = mHost.Stop();
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-	    << "the host did not stop cleanly: status " << status;
+	const std::optional<int> status = mHost.Stop();
+	EXPECT_EQ(ChildProcess::ExitCode(status), 0)
+	    << "the host did not stop cleanly: status " << status.value_or(-1);
 }
 
 TEST_P(RealWindow, HoverOpensThePopupBesideTheTrayAndLeavingClosesIt)
@@ -572,8 +570,8 @@ TEST_P(RealWindow, KeysCloseTheMenuChooseFromItAndAnswerTheAlert)
 	const size_t alertIndex = std::find(windows.begin(), windows.end(), alert) - windows.begin();
 	ASSERT_LT(alertIndex, ids.size());
 	std::string ignored;
-	ASSERT_TRUE(desktop::RunTool({mXdotool, "windowfocus", "--sync", ids[alertIndex]}, mEnvironment,
-	                             &ignored));
+	ASSERT_TRUE(ChildProcess::Run({mXdotool, "windowfocus", "--sync", ids[alertIndex]},
+	                              mEnvironment, &ignored));
 	TypeKeys({"Return"});
 	const auto alertShown = [&] {
 		const std::vector<Place> shownNow = HostWindows();

@@ -3,7 +3,6 @@
 // registers carry a fake hwmon tree's readings, and the external driver on
 // the VIA file the host publishes from the same readings.
 #include <BoardOption.h>
-#include <DeviceRoot.h>
 #include <Popup.h>
 #include <SensorFilePublisher.h>
 #include <SimpleTableDisplay.h>
@@ -11,6 +10,7 @@
 #include <Messenger.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "FakeHwmon.h"
 #include "ItemFixture.h"
 #include "Pixels.h"
+#include "ScopedDeviceRoot.h"
 
 namespace {
 
@@ -160,7 +161,6 @@ protected:
 		if (mBoard.hwmon != nullptr)
 			mBoard.hwmon->Stop();
 		ItemFixture::TearDown();
-		set_device_root(nullptr);
 	}
 
 	// The board on the fake tree, at the ports, and the VIA file published
@@ -172,9 +172,9 @@ protected:
 		std::string error;
 		mBoard = make_board(option, environment, error);
 		ASSERT_NE(mBoard.device, nullptr) << error;
-		install_port_device(mBoard.device);
+		mBus.emplace(mBoard.device);
 		const std::string devices = Directory() + "/dev";
-		set_device_root(devices.c_str());
+		mDevices.emplace(devices);
 		mPublisher =
 		    std::make_unique<BPrivate::SensorFilePublisher>(mBoard.hwmon, devices + "/misc/Via686");
 		ASSERT_EQ(mPublisher->PublishNow(), B_OK);
@@ -183,6 +183,8 @@ protected:
 
 	FakeSysfs sys;
 	Board mBoard;
+	std::optional<ScopedPortDevice> mBus;
+	std::optional<ScopedDeviceRoot> mDevices;
 	std::unique_ptr<BPrivate::SensorFilePublisher> mPublisher;
 };
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include <ScopedPortDevice.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,15 +50,11 @@ class PortBusTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		mDevice = std::make_shared<RegisterDevice>();
 		mDevice->mPorts = {{0x295, 0x12}, {0x296, 0x34}, {0x297, 0x56}, {0x298, 0x78}};
-		mPrevious = install_port_device(mDevice);
 	}
 
-	void TearDown() override { install_port_device(mPrevious); }
-
-	std::shared_ptr<RegisterDevice> mDevice;
-	std::shared_ptr<PortDevice> mPrevious;
+	std::shared_ptr<RegisterDevice> mDevice = std::make_shared<RegisterDevice>();
+	ScopedPortDevice mBus{mDevice};
 };
 
 TEST_F(PortBusTest, ReadsConsecutivePortsLowByteFirst)

@@ -10,6 +10,8 @@
 #include <Bitmap.h>
 #include <CalidraVersion.h>
 
+#include <ChildProcess.h>
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -33,7 +36,9 @@ namespace {
 constexpr char kPackage[] = "calidra";
 // In /tmp, which every machine has; never through a link someone left there.
 constexpr char kLockFile[] = "/tmp/calidra-package-test.lock";
-constexpr char kScratchPrefix[] = "/tmp/calidra-package-";
+constexpr char kScratchParent[] = "/tmp";
+constexpr char kScratchName[] = "calidra-package";
+const std::string kScratchPrefix = std::string(kScratchParent) + "/" + kScratchName + "-";
 constexpr auto kLockWait = std::chrono::seconds(120);
 // Far longer than any step takes, and well inside the test's time-out, so a
 // step that hangs fails the test with the package still removed.
@@ -174,9 +179,8 @@ protected:
 			GTEST_SKIP() << why;
 		}
 		ASSERT_TRUE(_Lock()) << "another run of this test held " << kLockFile << " too long";
-		std::string pattern = std::string(kScratchPrefix) + "XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		mDirectory = pattern;
+		mScratch.emplace(kScratchName, kScratchParent);
+		mDirectory = mScratch->Path();
 		for (const char* folder : {"/run", "/config", "/package"})
 			ASSERT_TRUE(std::filesystem::create_directory(mDirectory + folder));
 		std::filesystem::permissions(mDirectory + "/run", std::filesystem::perms::owner_all);
@@ -195,8 +199,7 @@ protected:
 			kill(mHost, SIGKILL);
 		if (std::filesystem::exists(kLeftoverMarker))
 			_Remove();
-		if (!mDirectory.empty())
-			std::filesystem::remove_all(mDirectory);
+		mScratch.reset();
 		if (mLock >= 0)
 			close(mLock);
 	}
@@ -205,16 +208,16 @@ protected:
 	// own, no display.
 	std::vector<std::string> UserEnvironment() const
 	{
-		return desktop::EnvironmentWith({kSystemPath, "XDG_RUNTIME_DIR=" + mDirectory + "/run",
-		                                 "XDG_CONFIG_HOME=" + mDirectory + "/config",
-		                                 "DISPLAY=", "WAYLAND_DISPLAY="});
+		return ChildProcess::EnvironmentWith({kSystemPath, "XDG_RUNTIME_DIR=" + mDirectory + "/run",
+		                                      "XDG_CONFIG_HOME=" + mDirectory + "/config",
+		                                      "DISPLAY=", "WAYLAND_DISPLAY="});
 	}
 
 	// A query whose answer is its output.
 	bool Run(const std::vector<std::string>& arguments, std::string* output = nullptr)
 	{
 		std::string ignored;
-		return desktop::RunTool(arguments, UserEnvironment(), output ? output : &ignored);
+		return ChildProcess::Run(arguments, UserEnvironment(), output ? output : &ignored);
 	}
 
 	// A step that runs to its end within kStepLimit, its output kept in the
@@ -223,15 +226,15 @@ protected:
 	{
 		const std::string log = mDirectory + "/step.log";
 		std::filesystem::remove(log);
-		desktop::Child child;
-		if (!child.Start(arguments, UserEnvironment(), log))
+		ChildProcess child;
+		if (!child.Start(arguments, UserEnvironment(), log, ChildProcess::OutputMode::kAppend))
 			return testing::AssertionFailure() << "cannot start " << arguments.front();
 		const auto giveUp = std::chrono::steady_clock::now() + kStepLimit;
-		while (!child.HasExited() && std::chrono::steady_clock::now() < giveUp)
+		while (!child.Poll() && std::chrono::steady_clock::now() < giveUp)
 			std::this_thread::sleep_for(desktop::kPollInterval);
-		const bool finished = child.HasExited();
-		const int status = child.Stop();
-		if (finished && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		const bool finished = child.Poll().has_value();
+		const std::optional<int> status = child.Stop();
+		if (finished && ChildProcess::ExitCode(status) == 0)
 			return testing::AssertionSuccess();
 		return testing::AssertionFailure()
 		       << arguments.front() << (finished ? " failed" : " did not finish") << ":\n"
@@ -259,6 +262,7 @@ protected:
 	std::string mDpkg;
 	std::string mDpkgDeb;
 	std::string mDpkgQuery;
+	std::optional<ScratchDirectory> mScratch;
 	std::string mDirectory;
 	pid_t mHost = -1;
 
@@ -370,9 +374,11 @@ TEST_F(PackageTest, InstallsRunsAndRemovesCleanly)
 	// it, which loads the installed module and keeps it. The host keeps
 	// Calidra's output, so that goes to a file.
 	std::filesystem::remove_all(mDirectory + "/config");
-	desktop::Child calidra;
-	ASSERT_TRUE(calidra.Start({"/usr/bin/calidra"}, UserEnvironment(), mDirectory + "/output"));
-	ASSERT_TRUE(desktop::WaitUntil([&] { return calidra.HasExited(); })) << "calidra did not quit";
+	ChildProcess calidra;
+	ASSERT_TRUE(calidra.Start({"/usr/bin/calidra"}, UserEnvironment(), mDirectory + "/output",
+	                          ChildProcess::OutputMode::kAppend));
+	ASSERT_TRUE(desktop::WaitUntil([&] { return calidra.Poll().has_value(); }))
+	    << "calidra did not quit";
 	mHost = SocketOwner(mDirectory + "/run/deskbar/socket");
 	std::ofstream(kLeftoverMarker, std::ios::app) << mHost << "\n";
 	ASSERT_GT(mHost, 0) << "no Deskbar answers";

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <Message.h>
+#include <ScopedEnvironment.h>
+#include <ScratchDirectory.h>
 
 #include "FlatFields.h"
 #include "HostileNodes.h"
 #include "Prefs.h"
-#include "TempDirectory.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ std::string flatten(const BMessage& message)
 class PrefsTest : public testing::Test
 {
 protected:
-	TempDirectory mTemp;
+	ScratchDirectory mTemp;
 	ScopedEnvironment mConfigHome{"XDG_CONFIG_HOME", mTemp.Path().c_str()};
 
 	std::string SettingsFile() const { return mTemp / "Calidra"; }
@@ -570,7 +572,7 @@ TEST_F(PrefsTest, NonRegularFilesAreNeitherWaitedOnNorReplaced)
 {
 	for (const NonRegularCase& testCase : kNonRegularCases) {
 		SCOPED_TRACE(testCase.name);
-		TempDirectory elsewhere;
+		ScratchDirectory elsewhere;
 		const std::string node = testCase.linked ? elsewhere / "node" : SettingsFile();
 		if (!testCase.make(node)) {
 			// Root without the right to make device nodes: no real device is

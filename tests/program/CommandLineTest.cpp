@@ -1,42 +1,30 @@
 // The executable asked from a shell: it answers and exits, and starts no
 // Deskbar for it.
+#include <ChildProcess.h>
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include "DesktopSession.h"
 
 namespace {
 
 class CommandLineTest : public testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/calidra-command-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		mDirectory = pattern;
-	}
-
-	void TearDown() override
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(mDirectory, ignored);
-	}
-
 	bool Run(const std::vector<std::string>& arguments, std::string* output)
 	{
 		std::vector<std::string> command = {CALIDRA_EXECUTABLE};
 		command.insert(command.end(), arguments.begin(), arguments.end());
-		return desktop::RunTool(command,
-		                        desktop::EnvironmentWith({"XDG_RUNTIME_DIR=" + mDirectory,
-		                                                  "XDG_CONFIG_HOME=" + mDirectory}),
-		                        output);
+		return ChildProcess::Run(
+		    command,
+		    ChildProcess::EnvironmentWith(
+		        {"XDG_RUNTIME_DIR=" + mDirectory.Path(), "XDG_CONFIG_HOME=" + mDirectory.Path()}),
+		    output);
 	}
 
-	bool Untouched() const { return std::filesystem::is_empty(mDirectory); }
+	bool Untouched() const { return std::filesystem::is_empty(mDirectory.Path()); }
 
-	std::string mDirectory;
+	ScratchDirectory mDirectory{"calidra-command"};
 };
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "ExpectedItem.h"
 #include "ItemFixture.h"
 #include "Pixels.h"
+#include "ScopedPortDevice.h"
 
 namespace {
 
@@ -272,17 +273,17 @@ TEST_F(ItemDriverCommandTest, DivisorForAnyFanReachesTheDriverWhichReadsTheChip)
 {
 	LoadItem();
 	Tick();
-	auto chipDevice = install_port_device(nullptr);
-	auto recorder = std::make_shared<PortRecorder>(chipDevice);
-	install_port_device(recorder);
-
-	Send(Command('fdiv', {{"SensorIndex", 1}}));
-	const size_t redraw = recorder->Accesses().size();
-	recorder->Clear();
-	Send(Command('fdiv', {{"SensorIndex", 7}, {"FanDivisor", 3}}));
-	const size_t withUpdate = recorder->Accesses().size();
-
-	install_port_device(chipDevice);
+	auto recorder = std::make_shared<PortRecorder>(installed_port_device());
+	size_t redraw = 0;
+	size_t withUpdate = 0;
+	{
+		ScopedPortDevice recording(recorder);
+		Send(Command('fdiv', {{"SensorIndex", 1}}));
+		redraw = recorder->Accesses().size();
+		recorder->Clear();
+		Send(Command('fdiv', {{"SensorIndex", 7}, {"FanDivisor", 3}}));
+		withUpdate = recorder->Accesses().size();
+	}
 	EXPECT_GT(redraw, 0u);
 	EXPECT_EQ(withUpdate, 2 * redraw);
 	StopHost();

@@ -1,11 +1,11 @@
 // What the tray shows: the temperatures as LED digits at their columns, in
 // the colours their thresholds choose, as the screen has them after a tick.
-#include <DeviceRoot.h>
 #include <Message.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "ExpectedItem.h"
 #include "ItemFixture.h"
 #include "Pixels.h"
+#include "ScopedDeviceRoot.h"
 
 namespace {
 
@@ -145,12 +146,6 @@ const DisplayCase kDisplayCases[] = {
 class ItemDisplayTest : public ItemFixture, public testing::WithParamInterface<DisplayCase>
 {
 protected:
-	void TearDown() override
-	{
-		ItemFixture::TearDown();
-		set_device_root(nullptr);
-	}
-
 	void PublishSensorFile(float cpu, float mainboard)
 	{
 		const std::string devices = Directory() + "/dev";
@@ -159,8 +154,10 @@ protected:
 		snprintf(text, sizeof(text), "CPU temperature: %.2f deg\nMainboard temperature: %.2f deg\n",
 		         cpu, mainboard);
 		std::ofstream(devices + "/misc/Via686") << text;
-		set_device_root(devices.c_str());
+		mDevices.emplace(devices);
 	}
+
+	std::optional<ScopedDeviceRoot> mDevices;
 };
 
 TEST_P(ItemDisplayTest, ShowsTemperaturesAtTheirColumnsInTheirColours)

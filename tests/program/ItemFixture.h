@@ -36,7 +36,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,6 +43,9 @@
 #include <gtest/gtest.h>
 
 #include "ClockFixture.h"
+#include "ScopedEnvironment.h"
+#include "ScopedPortDevice.h"
+#include "ScratchDirectory.h"
 
 inline void PrintTo(const BPoint& point, std::ostream* out)
 {
@@ -58,36 +60,14 @@ constexpr bigtime_t kTickInterval = 1500000;
 class ItemFixture : public ClockFixture
 {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "item-XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		mDirectory = pattern;
-		std::filesystem::create_directory(ConfigDirectory());
-		if (const char* previous = getenv("XDG_CONFIG_HOME"))
-			mPreviousConfigHome = previous;
-		setenv("XDG_CONFIG_HOME", ConfigDirectory().c_str(), 1);
+	ItemFixture() { std::filesystem::create_directory(ConfigDirectory()); }
 
-		mChip = std::make_shared<BPrivate::SimulatedChip>(BPrivate::ChipModel::W83697HF);
-		mPreviousDevice = install_port_device(mChip);
-	}
-
-	void TearDown() override
-	{
-		StopHost();
-		install_port_device(mPreviousDevice);
-		if (mPreviousConfigHome)
-			setenv("XDG_CONFIG_HOME", mPreviousConfigHome->c_str(), 1);
-		else
-			unsetenv("XDG_CONFIG_HOME");
-		std::error_code ignored;
-		std::filesystem::remove_all(mDirectory, ignored);
-	}
+	void TearDown() override { StopHost(); }
 
 	BPrivate::SimulatedChip& chip() { return *mChip; }
 	BPrivate::DeskbarHost& host() { return mHost; }
-	const std::string& Directory() const { return mDirectory; }
-	std::string ConfigDirectory() const { return mDirectory + "/config"; }
+	const std::string& Directory() const { return mDirectory.Path(); }
+	std::string ConfigDirectory() const { return mDirectory / "config"; }
 	std::string SettingsPath() const { return ConfigDirectory() + "/Calidra"; }
 
 	// Starts the host and adds the item of the executable, as `calidra` asks
@@ -258,10 +238,11 @@ protected:
 	}
 
 private:
-	std::string mDirectory;
-	std::optional<std::string> mPreviousConfigHome;
-	std::shared_ptr<BPrivate::SimulatedChip> mChip;
-	std::shared_ptr<PortDevice> mPreviousDevice;
+	ScratchDirectory mDirectory{"calidra-item"};
+	ScopedEnvironment mConfigHome{"XDG_CONFIG_HOME", ConfigDirectory().c_str()};
+	std::shared_ptr<BPrivate::SimulatedChip> mChip =
+	    std::make_shared<BPrivate::SimulatedChip>(BPrivate::ChipModel::W83697HF);
+	ScopedPortDevice mBus{mChip};
 	BPrivate::DeskbarHost mHost;
 };
 

@@ -1,6 +1,5 @@
 // BResourceSet: bitmaps made from archived resources, the search order and
 // what happens to resources it cannot use.
-#include "TemporaryDirectory.h"
 
 #include <Bitmap.h>
 #include <File.h>
@@ -9,6 +8,7 @@
 #include <ResourceWriter.h>
 #include <Resources.h>
 
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,7 +44,7 @@ class ResourceSetTest : public testing::Test
 protected:
 	BResources* Open(const char* name, const ResourceWriter& writer)
 	{
-		BFile file(mDirectory.PathOf(name).c_str(), B_READ_WRITE | B_CREATE_FILE);
+		BFile file((mDirectory / name).c_str(), B_READ_WRITE | B_CREATE_FILE);
 		EXPECT_EQ(writer.WriteTo(&file), B_OK);
 		return new BResources(&file);
 	}
@@ -55,7 +55,7 @@ protected:
 		ASSERT_EQ(writer.AddResource(type, id, name, bytes.data(), bytes.size()), B_OK);
 	}
 
-	TemporaryDirectory mDirectory;
+	ScratchDirectory mDirectory{"resources"};
 	BResourceSet mSet;
 };
 

@@ -1,11 +1,11 @@
 // BResources over real files: what it reads and what it refuses.
 #include "ElfImage.h"
-#include "TemporaryDirectory.h"
 
 #include <File.h>
 #include <ResourceWriter.h>
 #include <Resources.h>
 
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,7 +34,7 @@ protected:
 		return path;
 	}
 
-	TemporaryDirectory mDirectory;
+	ScratchDirectory mDirectory{"resources"};
 };
 
 } // namespace

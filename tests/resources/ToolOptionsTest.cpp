@@ -1,8 +1,8 @@
 // The resource tools answer --help and refuse what they do not know before
 // they write anything: run in a directory that holds only a real glyph
 // description, nothing else appears there.
-#include "TemporaryDirectory.h"
 
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -52,23 +52,21 @@ TEST(ToolOptionsTest, HelpSucceedsAndMistakesFailWithoutWriting)
 {
 	for (const ToolCase& c : kToolCases) {
 		SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
-		TemporaryDirectory work;
-		TemporaryDirectory captured;
-		ASSERT_FALSE(work.PathOf("").empty());
-		std::filesystem::copy_file(LED_GLYPHS_DESCRIPTION, work.PathOf("glyphs.txt"));
-		const std::string command = "cd '" + work.PathOf("") + "' && '" + c.tool + "' " +
-		                            c.arguments + " >'" + captured.PathOf("out") + "' 2>'" +
-		                            captured.PathOf("err") + "'";
+		ScratchDirectory work{"resources"};
+		ScratchDirectory captured{"resources"};
+		std::filesystem::copy_file(LED_GLYPHS_DESCRIPTION, work / "glyphs.txt");
+		const std::string command = "cd '" + work.Path() + "' && '" + c.tool + "' " + c.arguments +
+		                            " >'" + (captured / "out") + "' 2>'" + (captured / "err") + "'";
 		const int result = std::system(command.c_str());
 		ASSERT_TRUE(WIFEXITED(result));
 		EXPECT_EQ(c.expectedStatus, WEXITSTATUS(result));
 
-		const std::string out = read_text(captured.PathOf("out"));
-		const std::string err = read_text(captured.PathOf("err"));
+		const std::string out = read_text((captured / "out"));
+		const std::string err = read_text((captured / "err"));
 		EXPECT_EQ(0u, (c.usageOnStdout ? out : err).rfind("usage: ", 0));
 		EXPECT_EQ("", c.usageOnStdout ? err : out);
 		int entries = 0;
-		for (const auto& entry : std::filesystem::directory_iterator(work.PathOf(""))) {
+		for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
 			EXPECT_EQ("glyphs.txt", entry.path().filename().string());
 			entries++;
 		}

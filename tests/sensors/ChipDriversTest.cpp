@@ -14,10 +14,12 @@
 #include <vector>
 
 #include <ClockFixture.h>
-#include <DeviceRoot.h>
 #include <PortBus.h>
 #include <PortRecorder.h>
+#include <ScopedDeviceRoot.h>
+#include <ScopedPortDevice.h>
 #include <SimulatedChip.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "RegisterTrace.h"
@@ -88,18 +90,9 @@ const ChipCase kChipCases[] = {
 class ChipDriverTest : public ClockFixture, public testing::WithParamInterface<ChipCase>
 {
 protected:
-	void SetUp() override
-	{
-		mChip = std::make_shared<SimulatedChip>(GetParam().model, 7);
-		mRecorder = std::make_shared<PortRecorder>(mChip);
-		mPrevious = install_port_device(mRecorder);
-	}
-
-	void TearDown() override { install_port_device(mPrevious); }
-
-	std::shared_ptr<SimulatedChip> mChip;
-	std::shared_ptr<PortRecorder> mRecorder;
-	std::shared_ptr<PortDevice> mPrevious;
+	std::shared_ptr<SimulatedChip> mChip = std::make_shared<SimulatedChip>(GetParam().model, 7);
+	std::shared_ptr<PortRecorder> mRecorder = std::make_shared<PortRecorder>(mChip);
+	ScopedPortDevice mBus{mRecorder};
 };
 
 TEST_P(ChipDriverTest, ReportsWhatTheChipHolds)
@@ -186,9 +179,8 @@ TEST(SensorDescriptions, EveryDriverDescribesItself)
 	     {3, 3, 3}},
 	};
 	ScopedVirtualClock clock;
-	auto chip = std::make_shared<SimulatedChip>(ChipModel::W83697HF);
-	std::shared_ptr<PortDevice> previous = install_port_device(chip);
-	set_device_root("/nonexistent-calidra-device-root");
+	const ScopedPortDevice bus(std::make_shared<SimulatedChip>(ChipModel::W83697HF));
+	const ScopedDeviceRoot devices("/nonexistent-calidra-device-root");
 	for (const Description& description : descriptions) {
 		SCOPED_TRACE(description.name);
 		testing::internal::CaptureStdout();
@@ -209,8 +201,25 @@ TEST(SensorDescriptions, EveryDriverDescribesItself)
 		EXPECT_FALSE(sensor->PrintDebug());
 		EXPECT_EQ(sensor->AccessDelay(), 0u);
 	}
-	set_device_root(nullptr);
-	install_port_device(previous);
+}
+
+// The description test above ends early on a failed assertion; the chip it
+// installs and the device root it sets must not outlive it.
+TEST(ChipDriverScopeTest, AFailedAssertionStillRestoresTheBusAndTheDeviceRoot)
+{
+	static std::shared_ptr<PortDevice> sBusBefore;
+	static std::string sRootBefore;
+	sBusBefore = installed_port_device();
+	sRootBefore = BPrivate::resolve_device_path("/dev/port");
+	EXPECT_FATAL_FAILURE(
+	    {
+		    const ScopedPortDevice bus(std::make_shared<SimulatedChip>(ChipModel::W83697HF));
+		    const ScopedDeviceRoot devices("/nonexistent-calidra-device-root");
+		    ASSERT_EQ(installed_port_device(), sBusBefore) << "the chip is on the bus";
+	    },
+	    "the chip is on the bus");
+	EXPECT_EQ(installed_port_device(), sBusBefore);
+	EXPECT_EQ(BPrivate::resolve_device_path("/dev/port"), sRootBefore);
 }
 
 } // namespace

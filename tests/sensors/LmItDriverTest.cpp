@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <ClockFixture.h>
 #include <PortBus.h>
 #include <PortRecorder.h>
+#include <ScopedPortDevice.h>
 #include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
@@ -46,17 +48,23 @@ protected:
 		for (const auto& [reg, value] : registers)
 			mChip->SetRegisterValue(0, reg, value);
 		mRecorder = std::make_shared<PortRecorder>(mChip);
-		mPrevious = install_port_device(mRecorder);
+		mBus.emplace(mRecorder);
 		return driver.create();
 	}
 
-	void TearDown() override { install_port_device(mPrevious); }
+	// However often a test installs a chip, the bus ends as the test found it.
+	void TearDown() override
+	{
+		mBus.reset();
+		EXPECT_EQ(installed_port_device(), mBusBefore) << "a chip stayed on the bus";
+	}
 
 	std::string Traffic() const { return register_trace(mRecorder->Accesses()); }
 
 	std::shared_ptr<SimulatedChip> mChip;
 	std::shared_ptr<PortRecorder> mRecorder;
-	std::shared_ptr<PortDevice> mPrevious;
+	const std::shared_ptr<PortDevice> mBusBefore = installed_port_device();
+	std::optional<ScopedPortDevice> mBus;
 };
 
 TEST_F(LmItTest, ReadingsFromTheRegisters)

@@ -11,6 +11,7 @@
 #include <PortBus.h>
 #include <PortRecorder.h>
 #include <PortTraffic.h>
+#include <ScopedPortDevice.h>
 #include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
@@ -33,23 +34,14 @@ constexpr char kTimeoutLine[] = "Calidra: chip access timed out.\n";
 class RegisterAccessTest : public ClockFixture
 {
 protected:
-	void SetUp() override
-	{
-		mChip = std::make_shared<SimulatedChip>(ChipModel::W83782D);
-		mRecorder = std::make_shared<PortRecorder>(mChip);
-		mPrevious = install_port_device(mRecorder);
-	}
-
-	void TearDown() override { install_port_device(mPrevious); }
-
 	testing::AssertionResult TrafficIs(const std::vector<ExpectedAccess>& expected) const
 	{
 		return traffic_is(mRecorder->Accesses(), expected);
 	}
 
-	std::shared_ptr<SimulatedChip> mChip;
-	std::shared_ptr<PortRecorder> mRecorder;
-	std::shared_ptr<PortDevice> mPrevious;
+	std::shared_ptr<SimulatedChip> mChip = std::make_shared<SimulatedChip>(ChipModel::W83782D);
+	std::shared_ptr<PortRecorder> mRecorder = std::make_shared<PortRecorder>(mChip);
+	ScopedPortDevice mBus{mRecorder};
 	SensorProbe mSensor;
 };
 
@@ -141,7 +133,7 @@ TEST_F(RegisterAccessTest, TimeOutOfEveryKindOfAccess)
 // arbitration the 0xFF is taken as the register's value.
 TEST_F(RegisterAccessTest, NoChipAtThePorts)
 {
-	install_port_device(std::make_shared<AbsentBus>());
+	const ScopedPortDevice absent(std::make_shared<AbsentBus>());
 	testing::internal::CaptureStdout();
 	EXPECT_EQ(mSensor.ISA_SensorPort_read(0x27), 0);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), kTimeoutLine);
@@ -249,7 +241,7 @@ private:
 TEST_F(RegisterAccessTest, AccessDelaySpacesReadsAndTheirDataAccess)
 {
 	auto clocked = std::make_shared<ClockedDevice>(mChip);
-	install_port_device(clocked);
+	const ScopedPortDevice bus(clocked);
 	mSensor.SetBusArbitration(false);
 	mSensor.SetAccessDelay(5000);
 	const bigtime_t start = clock().Now();
@@ -269,7 +261,7 @@ TEST_F(RegisterAccessTest, AccessDelaySpacesReadsAndTheirDataAccess)
 TEST_F(RegisterAccessTest, NextReadWaitsForTheDelayBeforeItStarts)
 {
 	auto clocked = std::make_shared<ClockedDevice>(mChip);
-	install_port_device(clocked);
+	const ScopedPortDevice bus(clocked);
 	mSensor.SetBusArbitration(false);
 	const bigtime_t start = clock().Now();
 

@@ -6,10 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include <ClockFixture.h>
-#include <DeviceRoot.h>
+#include <ScopedDeviceRoot.h>
+#include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,25 +19,11 @@ constexpr char kOkLine[] = "SensorFile is OK\n";
 class SensorExtVia82C686Test : public ClockFixture
 {
 protected:
-	void SetUp() override
-	{
-		mRoot = std::filesystem::temp_directory_path() /
-		        ("calidra-via686-" + std::to_string(getpid()) + "-" +
-		         testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::remove_all(mRoot);
-		std::filesystem::create_directories(mRoot / "misc");
-		set_device_root(mRoot.c_str());
-	}
-
-	void TearDown() override
-	{
-		set_device_root(nullptr);
-		std::filesystem::remove_all(mRoot);
-	}
+	void SetUp() override { std::filesystem::create_directories(mRoot / "misc"); }
 
 	void Publish(const std::string& text)
 	{
-		std::ofstream(mRoot / "misc" / "Via686", std::ios::binary | std::ios::trunc) << text;
+		std::ofstream(mRoot / "misc/Via686", std::ios::binary | std::ios::trunc) << text;
 	}
 
 	// Constructs the driver, which reads once, and keeps what it printed.
@@ -67,7 +52,8 @@ protected:
 		}
 	}
 
-	std::filesystem::path mRoot;
+	ScratchDirectory mRoot{"calidra-via686"};
+	ScopedDeviceRoot mDevices{mRoot.Path()};
 };
 
 TEST_F(SensorExtVia82C686Test, ReadsThePublishedTextAtEveryUpdate)

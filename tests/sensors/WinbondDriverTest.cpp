@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <ClockFixture.h>
 #include <PortBus.h>
 #include <PortRecorder.h>
+#include <ScopedPortDevice.h>
 #include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
@@ -32,10 +34,15 @@ protected:
 	{
 		mChip = std::make_shared<SimulatedChip>(model);
 		mRecorder = std::make_shared<PortRecorder>(mChip);
-		mPrevious = install_port_device(mRecorder);
+		mBus.emplace(mRecorder);
 	}
 
-	void TearDown() override { install_port_device(mPrevious); }
+	// However often a test installs a chip, the bus ends as the test found it.
+	void TearDown() override
+	{
+		mBus.reset();
+		EXPECT_EQ(installed_port_device(), mBusBefore) << "a chip stayed on the bus";
+	}
 
 	void SetBank0(std::initializer_list<std::pair<uint8, uint8>> registers)
 	{
@@ -47,7 +54,8 @@ protected:
 
 	std::shared_ptr<SimulatedChip> mChip;
 	std::shared_ptr<PortRecorder> mRecorder;
-	std::shared_ptr<PortDevice> mPrevious;
+	const std::shared_ptr<PortDevice> mBusBefore = installed_port_device();
+	std::optional<ScopedPortDevice> mBus;
 };
 
 // Two-bit layout: 0x47 bits 5-4 and 7-6 for fans 0 and 1, 0x4B bits 7-6 for fan 2.

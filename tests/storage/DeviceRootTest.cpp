@@ -8,25 +8,23 @@
 #include <DeviceRoot.h>
 #include <File.h>
 #include <Node.h>
+#include <ScopedDeviceRoot.h>
+#include <ScratchDirectory.h>
 
 #include "HostileNodes.h"
-#include "TempDirectory.h"
+#include "WholeFile.h"
 
 namespace {
 
 class DeviceRootTest : public testing::Test
 {
 protected:
-	TempDirectory mRoot;
+	ScratchDirectory mRoot;
 	std::string mSensorFile = mRoot / "misc/Via686";
 
-	void SetUp() override
-	{
-		std::filesystem::create_directory(mRoot / "misc");
-		set_device_root(mRoot.Path().c_str());
-	}
+	ScopedDeviceRoot mDevices{mRoot.Path()};
 
-	void TearDown() override { set_device_root(nullptr); }
+	void SetUp() override { std::filesystem::create_directory(mRoot / "misc"); }
 
 	static std::string ReadOnce(BFile& file)
 	{

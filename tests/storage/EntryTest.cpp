@@ -7,19 +7,21 @@
 
 #include <gtest/gtest.h>
 
-#include <DeviceRoot.h>
 #include <Entry.h>
 #include <File.h>
 #include <Path.h>
+#include <ScopedDeviceRoot.h>
+#include <ScopedEnvironment.h>
+#include <ScratchDirectory.h>
 
-#include "TempDirectory.h"
+#include "WholeFile.h"
 
 namespace {
 
 class EntryTest : public testing::Test
 {
 protected:
-	TempDirectory mTemp;
+	ScratchDirectory mTemp;
 
 	// The ref of a directory as another process would send it: built from the
 	// file system alone, never seen by this process's storage kit.
@@ -201,9 +203,11 @@ TEST_F(EntryTest, DevicePathsGoThroughTheDeviceRoot)
 {
 	std::filesystem::create_directory(mTemp / "misc");
 	write_whole_file(mTemp / "misc/Via686", "text");
-	set_device_root(mTemp.Path().c_str());
-	BEntry entry("/dev/misc/Via686");
-	set_device_root(nullptr);
+	BEntry entry;
+	{
+		const ScopedDeviceRoot devices(mTemp.Path());
+		entry.SetTo("/dev/misc/Via686");
+	}
 
 	EXPECT_TRUE(entry.Exists());
 	BPath path;

@@ -7,8 +7,10 @@
 
 #include <FindDirectory.h>
 #include <Path.h>
+#include <ScopedEnvironment.h>
+#include <ScratchDirectory.h>
 
-#include "TempDirectory.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void PrintTo(const SettingsDirectoryCase& testCase, std::ostream* out)
 class SettingsDirectoryTest : public testing::TestWithParam<SettingsDirectoryCase>
 {
 protected:
-	TempDirectory mTemp;
+	ScratchDirectory mTemp;
 };
 
 TEST_P(SettingsDirectoryTest, FollowsConfigHomeOrFallsBackToHomeConfig)
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FindDirectoryTest, CreatesTheDirectoryAndItsParentsOnlyWhenAsked)
 {
-	TempDirectory temp;
+	ScratchDirectory temp;
 	std::string configHome = temp / "a/b/config";
 	ScopedEnvironment configVariable("XDG_CONFIG_HOME", configHome.c_str());
 
@@ -75,7 +77,7 @@ TEST(FindDirectoryTest, CreatesTheDirectoryAndItsParentsOnlyWhenAsked)
 
 TEST(FindDirectoryTest, FailureLeavesThePathUninitialised)
 {
-	TempDirectory temp;
+	ScratchDirectory temp;
 	std::string notADirectory = temp / "file";
 	write_whole_file(notADirectory, "x");
 	ScopedEnvironment configVariable("XDG_CONFIG_HOME", notADirectory.c_str());

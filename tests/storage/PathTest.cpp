@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <Path.h>
-
-#include "TempDirectory.h"
+#include <ScratchDirectory.h>
 
 namespace {
 
@@ -83,7 +82,7 @@ TEST(PathTest, AppendAddsOneComponentAndKeepsFailing)
 
 TEST(PathTest, NormaliseResolvesLinksOfAnExistingParentOnly)
 {
-	TempDirectory temp;
+	ScratchDirectory temp;
 	std::filesystem::create_directory(temp / "real");
 	std::filesystem::create_directory_symlink(temp / "real", temp / "link");
 	char realTemp[PATH_MAX];

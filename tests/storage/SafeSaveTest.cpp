@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <SafeSave.h>
+#include <ScratchDirectory.h>
 
-#include "TempDirectory.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::vector<std::string> names_in(const std::string& directory)
 
 TEST(SafeSaveTest, TwoSavesAtOnceEachWriteTheirOwnTemporaryFile)
 {
-	TempDirectory temp;
+	ScratchDirectory temp;
 	const std::string path = temp / "settings";
 	write_whole_file(path, "old");
 
@@ -38,7 +39,7 @@ TEST(SafeSaveTest, TwoSavesAtOnceEachWriteTheirOwnTemporaryFile)
 
 TEST(SafeSaveTest, ASaveIsFinishedByItsCommit)
 {
-	TempDirectory temp;
+	ScratchDirectory temp;
 	const std::string path = temp / "settings";
 	BPrivate::SafeSave save(path.c_str());
 	ASSERT_EQ(save.InitCheck(), B_OK);
