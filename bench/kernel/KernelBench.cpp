@@ -5,6 +5,9 @@
 
 namespace {
 
+using BPrivate::install_port_device;
+using BPrivate::PortDevice;
+
 void BM_AcquireReleaseUncontended(benchmark::State& state)
 {
 	const sem_id sem = create_sem(1, "bench");

@@ -30,6 +30,8 @@
 namespace {
 
 using BPrivate::ChipModel;
+using BPrivate::install_port_device;
+using BPrivate::PortDevice;
 using BPrivate::SimulatedChip;
 
 thread_local bool sCounting = false;

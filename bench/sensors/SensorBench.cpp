@@ -16,6 +16,8 @@
 namespace {
 
 using BPrivate::ChipModel;
+using BPrivate::install_port_device;
+using BPrivate::PortDevice;
 using BPrivate::SimulatedChip;
 
 // Installs a chip for the benchmark's life and restores the previous device.

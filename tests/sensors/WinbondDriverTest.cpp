@@ -21,7 +21,9 @@
 namespace {
 
 using BPrivate::ChipModel;
+using BPrivate::installed_port_device;
 using BPrivate::PortAccess;
+using BPrivate::PortDevice;
 using BPrivate::PortRecorder;
 using BPrivate::SimulatedChip;
 
