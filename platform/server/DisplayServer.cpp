@@ -199,23 +199,24 @@ void DisplayServer::SetWindowLayer(int32 id, WindowLayer layer)
 
 void DisplayServer::SetWindowAvoidsFront(int32 id, bool avoidsFront)
 {
-	std::lock_guard guard(mLock);
-	if (Window* window = _Find(id))
-		window->avoidsFront = avoidsFront;
+	_SetWindowFlag(id, &Window::avoidsFront, avoidsFront);
 }
 
 void DisplayServer::SetWindowAvoidsFocus(int32 id, bool avoidsFocus)
 {
-	std::lock_guard guard(mLock);
-	if (Window* window = _Find(id))
-		window->avoidsFocus = avoidsFocus;
+	_SetWindowFlag(id, &Window::avoidsFocus, avoidsFocus);
 }
 
 void DisplayServer::SetWindowWantsAllPointerEvents(int32 id, bool wants)
 {
+	_SetWindowFlag(id, &Window::wantsAllPointerEvents, wants);
+}
+
+void DisplayServer::_SetWindowFlag(int32 id, bool Window::*flag, bool value)
+{
 	std::lock_guard guard(mLock);
 	if (Window* window = _Find(id))
-		window->wantsAllPointerEvents = wants;
+		window->*flag = value;
 }
 
 void DisplayServer::SetWindowBordered(int32 id, bool bordered)
