@@ -18,6 +18,7 @@ namespace {
 using BPrivate::ChipModel;
 using BPrivate::HwmonReader;
 using BPrivate::make_board_device;
+using BPrivate::PortDevice;
 using BPrivate::PortRecorder;
 using BPrivate::scan_hwmon_tree;
 using BPrivate::SimulatedChip;

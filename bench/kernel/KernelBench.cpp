@@ -3,7 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ScopedPortDevice.h>
+
 namespace {
+
+using BPrivate::PortDevice;
 
 void BM_AcquireReleaseUncontended(benchmark::State& state)
 {
@@ -26,11 +30,10 @@ public:
 
 void BM_ReadIsaIo(benchmark::State& state)
 {
-	auto previous = install_port_device(std::make_shared<ConstantDevice>());
+	ScopedPortDevice bus(std::make_shared<ConstantDevice>());
 	void* const dataPort = reinterpret_cast<void*>(0x296);
 	for (auto _ : state)
 		benchmark::DoNotOptimize(read_isa_io(0, dataPort, 1));
-	install_port_device(previous);
 }
 BENCHMARK(BM_ReadIsaIo);
 

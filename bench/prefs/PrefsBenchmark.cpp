@@ -1,7 +1,5 @@
 // The settings message through the codec, and the settings file loaded and
 // saved, in a scratch settings directory.
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +11,9 @@
 
 #include "Prefs.h"
 
+#include <ScopedEnvironment.h>
+#include <ScratchDirectory.h>
+
 namespace {
 
 class ScratchSettings
@@ -20,28 +21,19 @@ class ScratchSettings
 public:
 	ScratchSettings()
 	{
-		std::string pattern =
-		    (std::filesystem::temp_directory_path() / "calidra-prefs-bench-XXXXXX").string();
-		mPath = mkdtemp(pattern.data());
-		setenv("XDG_CONFIG_HOME", mPath.c_str(), 1);
 		// One save gives the file every later load reads.
 		Prefs prefs;
 	}
 
-	~ScratchSettings()
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(mPath, ignored);
-	}
-
 	std::string FileBytes() const
 	{
-		std::ifstream in(mPath + "/Calidra", std::ios::binary);
+		std::ifstream in(mScratch / "Calidra", std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
 
 private:
-	std::string mPath;
+	ScratchDirectory mScratch{"calidra-prefs-bench"};
+	ScopedEnvironment mConfig{"XDG_CONFIG_HOME", mScratch.Path().c_str()};
 };
 
 void BM_SettingsMessageFlattenUnflatten(benchmark::State& state)

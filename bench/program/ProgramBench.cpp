@@ -18,10 +18,13 @@
 #include <Window.h>
 #include <benchmark/benchmark.h>
 
+#include <ScopedEnvironment.h>
+#include <ScopedPortDevice.h>
+#include <ScratchDirectory.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -76,12 +79,8 @@ public:
 class LoadedItem
 {
 public:
-	LoadedItem() : mPreviousDevice(install_port_device(mChip))
+	LoadedItem()
 	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
-		if (mkdtemp(pattern.data()) != nullptr)
-			mDirectory = pattern;
-		setenv("XDG_CONFIG_HOME", mDirectory.c_str(), 1);
 		mChip->PinTemperature(0, 45);
 		mChip->PinTemperature(1, 45.5f);
 
@@ -93,13 +92,7 @@ public:
 		BPrivate::wait_for_looper_idle(mHost.TrayWindow());
 	}
 
-	~LoadedItem()
-	{
-		mHost.Stop();
-		install_port_device(mPreviousDevice);
-		std::error_code ignored;
-		std::filesystem::remove_all(mDirectory, ignored);
-	}
+	~LoadedItem() { mHost.Stop(); }
 
 	BView* View() const { return mView; }
 	BPrivate::DeskbarHost& Host() { return mHost; }
@@ -107,8 +100,9 @@ public:
 
 private:
 	std::shared_ptr<SimulatedChip> mChip = std::make_shared<SimulatedChip>(ChipModel::W83697HF);
-	std::shared_ptr<PortDevice> mPreviousDevice;
-	std::string mDirectory;
+	ScopedPortDevice mBus{mChip};
+	ScratchDirectory mSettings{"bench"};
+	ScopedEnvironment mConfig{"XDG_CONFIG_HOME", mSettings.Path().c_str()};
 	BPrivate::DeskbarHost mHost;
 	BView* mView = nullptr;
 };

@@ -13,24 +13,12 @@
 #include <SensorW83781D.h>
 #include <SensorW83782D.h>
 
+#include <ScopedPortDevice.h>
+
 namespace {
 
 using BPrivate::ChipModel;
 using BPrivate::SimulatedChip;
-
-// Installs a chip for the benchmark's life and restores the previous device.
-class InstalledChip
-{
-public:
-	explicit InstalledChip(ChipModel model)
-	    : mPrevious(install_port_device(std::make_shared<SimulatedChip>(model)))
-	{
-	}
-	~InstalledChip() { install_port_device(mPrevious); }
-
-private:
-	std::shared_ptr<PortDevice> mPrevious;
-};
 
 template <typename Driver> std::unique_ptr<Sensor> Make()
 {
@@ -39,7 +27,7 @@ template <typename Driver> std::unique_ptr<Sensor> Make()
 
 void BM_Update(benchmark::State& state, ChipModel model, std::unique_ptr<Sensor> (*create)())
 {
-	InstalledChip chip(model);
+	ScopedPortDevice chip(std::make_shared<SimulatedChip>(model));
 	std::unique_ptr<Sensor> driver = create();
 	for (auto _ : state) {
 		driver->Update();
@@ -63,7 +51,7 @@ public:
 
 void BM_RegisterRead(benchmark::State& state)
 {
-	InstalledChip chip(ChipModel::LM78);
+	ScopedPortDevice chip(std::make_shared<SimulatedChip>(ChipModel::LM78));
 	RegisterReader reader;
 	reader.SetBusArbitration(state.range(0) != 0);
 	for (auto _ : state)

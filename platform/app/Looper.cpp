@@ -15,6 +15,7 @@
 #include "RunnerThread.h"
 
 using BPrivate::LooperRegistry;
+using BPrivate::process_clock_wait_until;
 
 namespace {
 

@@ -328,22 +328,8 @@ status_t DeskbarHost::AddItem(const char* executablePath, int32* id)
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
 
-	status_t status = B_ERROR;
-	const status_t performed = mState->window->Perform([&] {
-		if (HasItemOf(path))
-			return;
-		const LoadMark mark(mState->journal.get(), path);
-		ItemModule module(path);
-		std::string error;
-		status = module.Load(&error);
-		if (status != B_OK) {
-			report("cannot load the item of", path, error);
-			return;
-		}
-		BView* view = module.Instantiate();
-		status = view != nullptr ? _AddLoadedItem(path, view, id) : B_ERROR;
-	});
-	return performed == B_OK ? status : performed;
+	return _LoadItem(
+	    path, [](ItemModule& module) { return module.Instantiate(); }, id);
 }
 
 status_t DeskbarHost::RemoveItem(const char* name)
@@ -369,6 +355,28 @@ status_t DeskbarHost::RemoveItem(const char* name)
 	return performed == B_OK ? status : performed;
 }
 
+status_t DeskbarHost::_LoadItem(const std::string& path,
+                                const std::function<BView*(ItemModule& module)>& makeView,
+                                int32* id)
+{
+	status_t status = B_ERROR;
+	const status_t performed = mState->window->Perform([&] {
+		if (HasItemOf(path))
+			return;
+		const LoadMark mark(mState->journal.get(), path);
+		ItemModule module(path);
+		std::string error;
+		status = module.Load(&error);
+		if (status != B_OK) {
+			report("cannot load the item of", path, error);
+			return;
+		}
+		BView* view = makeView(module);
+		status = view != nullptr ? _AddLoadedItem(path, view, id) : B_ERROR;
+	});
+	return performed == B_OK ? status : performed;
+}
+
 status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32* id)
 {
 	// Taller items do not fit the tray's row; a second item of the same name
@@ -390,30 +398,18 @@ status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32
 
 status_t DeskbarHost::_RestoreItem(const std::string& path, const BMessage& archive)
 {
-	status_t status = B_ERROR;
-	const status_t performed = mState->window->Perform([&] {
-		if (HasItemOf(path))
-			return;
-		const LoadMark mark(mState->journal.get(), path);
-		// Instantiation finds the item's class among the module's symbols.
-		ItemModule module(path);
-		std::string error;
-		status = module.Load(&error);
-		if (status != B_OK) {
-			report("cannot load the item of", path, error);
-			return;
-		}
-		BMessage copy(archive);
-		BArchivable* object = instantiate_object(&copy);
-		BView* view = dynamic_cast<BView*>(object);
-		if (view == nullptr) {
-			delete object;
-			status = B_ERROR;
-			return;
-		}
-		status = _AddLoadedItem(path, view, nullptr);
-	});
-	return performed == B_OK ? status : performed;
+	return _LoadItem(
+	    path,
+	    [&archive](ItemModule&) -> BView* {
+		    // Instantiation finds the item's class among the module's symbols.
+		    BMessage copy(archive);
+		    BArchivable* object = instantiate_object(&copy);
+		    BView* view = dynamic_cast<BView*>(object);
+		    if (view == nullptr)
+			    delete object;
+		    return view;
+	    },
+	    nullptr);
 }
 
 void DeskbarHost::_RemoveItemNow(const std::string& name)

@@ -23,6 +23,7 @@
 #include <DeskbarService.h>
 #include <RememberedItems.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ class BWindow;
 namespace BPrivate {
 
 class DeskbarServer;
+class ItemModule;
 class TrayWindow;
 
 struct DeskbarHostOptions
@@ -107,6 +109,11 @@ private:
 	struct Item;
 	struct State;
 
+	// In the tray's thread: loads the module of path and adds the view
+	// makeView gets from it (nullptr for none), unless an item of path is
+	// there already.
+	status_t _LoadItem(const std::string& path,
+	                   const std::function<BView*(ItemModule& module)>& makeView, int32* id);
 	status_t _AddLoadedItem(const std::string& path, BView* view, int32* id);
 	status_t _RestoreItem(const std::string& path, const BMessage& archive);
 	void _RemoveItemNow(const std::string& name);

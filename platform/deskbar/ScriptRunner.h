@@ -17,11 +17,11 @@
 
 class BMenu;
 class BMenuItem;
-class VirtualClock;
 
 namespace BPrivate {
 
 class DeskbarHost;
+class VirtualClock;
 
 class ScriptRunner
 {

@@ -26,12 +26,12 @@ constexpr float kMaxPenSize = 1024;
 
 constexpr uint8 kTransparentMagic[kBytesPerPixel] = {0x77, 0x74, 0x77, 0x00};
 
-bool IsNumber(float value)
+bool is_number(float value)
 {
 	return !std::isnan(value);
 }
 
-void Store(uint8* pixel, rgb_color color)
+void store(uint8* pixel, rgb_color color)
 {
 	pixel[kBlue] = color.blue;
 	pixel[kGreen] = color.green;
@@ -39,41 +39,41 @@ void Store(uint8* pixel, rgb_color color)
 	pixel[kAlpha] = color.alpha;
 }
 
-void StoreOpaque(uint8* pixel, rgb_color color)
+void store_opaque(uint8* pixel, rgb_color color)
 {
 	color.alpha = kOpaque;
-	Store(pixel, color);
+	store(pixel, color);
 }
 
-rgb_color Load(const uint8* pixel)
+rgb_color load(const uint8* pixel)
 {
 	return {pixel[kRed], pixel[kGreen], pixel[kBlue], pixel[kAlpha]};
 }
 
-bool PatternBitIsHigh(const pattern& fill, int32 x, int32 y)
+bool pattern_bit_is_high(const pattern& fill, int32 x, int32 y)
 {
 	return (fill.data[y & 7] & (0x80 >> (x & 7))) != 0;
 }
 
 // Per channel: d + (s - d) * a / 256, truncating. Never negative, since
 // d * 256 - (d - s) * a >= d * (256 - a) >= 0.
-uint8 Mix(int32 source, int32 dest, int32 alpha)
+uint8 mix(int32 source, int32 dest, int32 alpha)
 {
 	return static_cast<uint8>(((source - dest) * alpha + (dest << 8)) >> 8);
 }
 
 // Non-premultiplied "source over destination" where the destination alpha
 // counts too; alpha is 0 ... 254.
-void CompositeBlend(uint8* d, rgb_color s, int32 alpha)
+void composite_blend(uint8* d, rgb_color s, int32 alpha)
 {
 	const int32 destAlpha = d[kAlpha];
 	if (destAlpha == 255) {
-		d[kBlue] = Mix(s.blue, d[kBlue], alpha);
-		d[kGreen] = Mix(s.green, d[kGreen], alpha);
-		d[kRed] = Mix(s.red, d[kRed], alpha);
+		d[kBlue] = mix(s.blue, d[kBlue], alpha);
+		d[kGreen] = mix(s.green, d[kGreen], alpha);
+		d[kRed] = mix(s.red, d[kRed], alpha);
 	} else if (destAlpha == 0) {
 		s.alpha = static_cast<uint8>(alpha);
-		Store(d, s);
+		store(d, s);
 	} else {
 		const int32 rest = 255 - alpha;
 		const int32 total = kFullAlpha16 - rest * (255 - destAlpha);
@@ -87,58 +87,58 @@ void CompositeBlend(uint8* d, rgb_color s, int32 alpha)
 }
 
 // Composite of a source pixel whose weight is alpha16 = alpha × coverage.
-void CompositeSource(uint8* d, rgb_color s, int32 alpha16)
+void composite_source(uint8* d, rgb_color s, int32 alpha16)
 {
 	if (alpha16 == 0)
 		return;
 	if (alpha16 == kFullAlpha16)
-		StoreOpaque(d, s);
+		store_opaque(d, s);
 	else
-		CompositeBlend(d, s, alpha16 / 255);
+		composite_blend(d, s, alpha16 / 255);
 }
 
 // Fills blend even at alpha 0, so a transparent destination takes the
 // colour's components with alpha 0.
-void CompositeFill(uint8* d, rgb_color s, int32 alpha)
+void composite_fill(uint8* d, rgb_color s, int32 alpha)
 {
 	if (alpha == 255)
-		StoreOpaque(d, s);
+		store_opaque(d, s);
 	else
-		CompositeBlend(d, s, alpha);
+		composite_blend(d, s, alpha);
 }
 
 // Colour laid over the destination by its weight; the destination keeps its
 // alpha unless the source is opaque and replaces the pixel whole.
-void OverlaySource(uint8* d, rgb_color s, int32 alpha)
+void overlay_source(uint8* d, rgb_color s, int32 alpha)
 {
 	if (alpha == 255) {
-		Store(d, s);
+		store(d, s);
 		return;
 	}
-	d[kBlue] = Mix(s.blue, d[kBlue], alpha);
-	d[kGreen] = Mix(s.green, d[kGreen], alpha);
-	d[kRed] = Mix(s.red, d[kRed], alpha);
+	d[kBlue] = mix(s.blue, d[kBlue], alpha);
+	d[kGreen] = mix(s.green, d[kGreen], alpha);
+	d[kRed] = mix(s.red, d[kRed], alpha);
 }
 
-uint8 OverlayFillChannel(int32 source, int32 dest, int32 alpha)
+uint8 overlay_fill_channel(int32 source, int32 dest, int32 alpha)
 {
 	return static_cast<uint8>(((source * alpha) >> 8) + ((dest * (255 - alpha)) >> 8));
 }
 
-void OverlayFill(uint8* d, rgb_color s, int32 alpha)
+void overlay_fill(uint8* d, rgb_color s, int32 alpha)
 {
 	if (alpha == 0)
 		return;
 	if (alpha == 255) {
-		Store(d, s);
+		store(d, s);
 		return;
 	}
-	d[kBlue] = OverlayFillChannel(s.blue, d[kBlue], alpha);
-	d[kGreen] = OverlayFillChannel(s.green, d[kGreen], alpha);
-	d[kRed] = OverlayFillChannel(s.red, d[kRed], alpha);
+	d[kBlue] = overlay_fill_channel(s.blue, d[kBlue], alpha);
+	d[kGreen] = overlay_fill_channel(s.green, d[kGreen], alpha);
+	d[kRed] = overlay_fill_channel(s.red, d[kRed], alpha);
 }
 
-int32 Brightness(rgb_color color)
+int32 brightness(rgb_color color)
 {
 	return color.red * 77 + color.green * 151 + color.blue * 28;
 }
@@ -146,13 +146,13 @@ int32 Brightness(rgb_color color)
 // The modes that combine one painted colour with the destination the same way
 // for fills, bitmaps and text; the destination keeps its alpha unless the
 // mode writes a whole colour.
-void ApplyOperator(uint8* d, rgb_color s, const DrawState& state)
+void apply_operator(uint8* d, rgb_color s, const DrawState& state)
 {
-	const rgb_color dest = Load(d);
+	const rgb_color dest = load(d);
 	rgb_color result = dest;
 	switch (state.drawingMode) {
 	case B_OP_ERASE:
-		StoreOpaque(d, state.lowColor);
+		store_opaque(d, state.lowColor);
 		return;
 	case B_OP_INVERT:
 		result.set_to(255 - dest.red, 255 - dest.green, 255 - dest.blue, dest.alpha);
@@ -170,11 +170,11 @@ void ApplyOperator(uint8* d, rgb_color s, const DrawState& state)
 		              dest.alpha);
 		break;
 	case B_OP_MIN:
-		if (Brightness(s) < Brightness(dest))
+		if (brightness(s) < brightness(dest))
 			result.set_to(s.red, s.green, s.blue, dest.alpha);
 		break;
 	case B_OP_MAX:
-		if (Brightness(s) > Brightness(dest))
+		if (brightness(s) > brightness(dest))
 			result.set_to(s.red, s.green, s.blue, dest.alpha);
 		break;
 	case B_OP_SELECT:
@@ -188,17 +188,17 @@ void ApplyOperator(uint8* d, rgb_color s, const DrawState& state)
 	default:
 		return;
 	}
-	Store(d, result);
+	store(d, result);
 }
 
-bool IsTransparentSourcePixel(const uint8* s, color_space colorSpace)
+bool is_transparent_source_pixel(const uint8* s, color_space colorSpace)
 {
 	if (colorSpace == B_RGB32)
 		return memcmp(s, kTransparentMagic, kBytesPerPixel) == 0;
 	return s[kAlpha] == 0;
 }
 
-bool IsDrawable(const BBitmap* bitmap)
+bool is_drawable(const BBitmap* bitmap)
 {
 	return bitmap != nullptr && bitmap->InitCheck() == B_OK &&
 	       (bitmap->ColorSpace() == B_RGBA32 || bitmap->ColorSpace() == B_RGB32);
@@ -208,7 +208,7 @@ bool IsDrawable(const BBitmap* bitmap)
 
 Painter::Painter(BBitmap* target) : mTarget(target)
 {
-	if (!IsDrawable(target))
+	if (!is_drawable(target))
 		return;
 	const BRect bounds = target->Bounds();
 	mBits = static_cast<uint8*>(target->Bits());
@@ -266,7 +266,7 @@ void Painter::_FillPixels(PixelRect area, const pattern& fill)
 	if (solid && (state.drawingMode == B_OP_COPY || state.drawingMode == B_OP_OVER)) {
 		// A solid colour is written whole, its own alpha included.
 		uint8 value[kBytesPerPixel];
-		Store(value, solidHigh ? state.highColor : state.lowColor);
+		store(value, solidHigh ? state.highColor : state.lowColor);
 		for (int32 y = area.top; y <= area.bottom; y++) {
 			uint8* pixel = _PixelAt(area.left, y);
 			for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel)
@@ -283,32 +283,32 @@ void Painter::_FillPixels(PixelRect area, const pattern& fill)
 	for (int32 y = area.top; y <= area.bottom; y++) {
 		uint8* pixel = _PixelAt(area.left, y);
 		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel) {
-			const bool high = PatternBitIsHigh(fill, x, y);
+			const bool high = pattern_bit_is_high(fill, x, y);
 			const rgb_color color = high ? state.highColor : state.lowColor;
 			switch (state.drawingMode) {
 			case B_OP_COPY:
-				StoreOpaque(pixel, color);
+				store_opaque(pixel, color);
 				break;
 			case B_OP_OVER:
 				if (high)
-					StoreOpaque(pixel, color);
+					store_opaque(pixel, color);
 				break;
 			case B_OP_ALPHA: {
 				const int32 alpha =
 				    state.sourceAlpha == B_PIXEL_ALPHA ? color.alpha : state.highColor.alpha;
 				if (state.alphaFunction == B_ALPHA_COMPOSITE)
-					CompositeFill(pixel, color, alpha);
+					composite_fill(pixel, color, alpha);
 				else
-					OverlayFill(pixel, color, alpha);
+					overlay_fill(pixel, color, alpha);
 				break;
 			}
 			case B_OP_ERASE:
 			case B_OP_INVERT:
 				if (high)
-					ApplyOperator(pixel, color, state);
+					apply_operator(pixel, color, state);
 				break;
 			default:
-				ApplyOperator(pixel, color, state);
+				apply_operator(pixel, color, state);
 				break;
 			}
 		}
@@ -320,12 +320,12 @@ void Painter::_SelectPixels(PixelRect area, const pattern& fill)
 {
 	uint8 high[kBytesPerPixel];
 	uint8 low[kBytesPerPixel];
-	Store(high, mState.highColor);
-	Store(low, mState.lowColor);
+	store(high, mState.highColor);
+	store(low, mState.lowColor);
 	for (int32 y = area.top; y <= area.bottom; y++) {
 		uint8* pixel = _PixelAt(area.left, y);
 		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel) {
-			if (!PatternBitIsHigh(fill, x, y))
+			if (!pattern_bit_is_high(fill, x, y))
 				continue;
 			if (memcmp(pixel, high, kBytesPerPixel) == 0)
 				memcpy(pixel, low, kBytesPerPixel);
@@ -340,7 +340,7 @@ void Painter::StrokeRect(BRect rect, const pattern& stroke)
 	const std::optional<PixelRect> device = _DeviceRect(rect);
 	if (mBits == nullptr || !device)
 		return;
-	const float penSize = IsNumber(mState.penSize) ? mState.penSize : 1;
+	const float penSize = is_number(mState.penSize) ? mState.penSize : 1;
 	const auto width = static_cast<int32>(std::lround(std::clamp(penSize, 1.0f, kMaxPenSize)));
 	// Wide pens straddle the rectangle's edges, half outside.
 	const int32 outset = (width - 1) / 2;
@@ -366,8 +366,8 @@ void Painter::_StrokeRing(PixelRect ring, const pattern& stroke)
 
 void Painter::StrokeLine(BPoint from, BPoint to, const pattern& stroke)
 {
-	if (mBits == nullptr || !IsNumber(from.x) || !IsNumber(from.y) || !IsNumber(to.x) ||
-	    !IsNumber(to.y))
+	if (mBits == nullptr || !is_number(from.x) || !is_number(from.y) || !is_number(to.x) ||
+	    !is_number(to.y))
 		return;
 	int32 x = PixelGeometry::ToPixel(from.x + static_cast<double>(mState.origin.x));
 	int32 y = PixelGeometry::ToPixel(from.y + static_cast<double>(mState.origin.y));
@@ -413,7 +413,7 @@ void Painter::DrawBitmap(const BBitmap* source, BPoint where)
 
 void Painter::DrawBitmap(const BBitmap* source, BRect sourceRect, BRect destRect)
 {
-	if (mBits == nullptr || !IsDrawable(source))
+	if (mBits == nullptr || !is_drawable(source))
 		return;
 	const std::optional<PixelRect> dest = _DeviceRect(destRect);
 	const BRect bounds = source->Bounds();
@@ -474,14 +474,14 @@ void Painter::DrawBitmap(const BBitmap* source, BRect sourceRect, BRect destRect
 			continue;
 		}
 		for (int32 x = area.left; x <= area.right; x++, s += kBytesPerPixel, d += kBytesPerPixel) {
-			const rgb_color color = Load(s);
+			const rgb_color color = load(s);
 			switch (state.drawingMode) {
 			case B_OP_OVER:
 				if (colorSpace == B_RGB32) {
-					if (!IsTransparentSourcePixel(s, colorSpace))
+					if (!is_transparent_source_pixel(s, colorSpace))
 						memcpy(d, s, kBytesPerPixel);
 				} else if (color.alpha != 0) {
-					OverlaySource(d, color, color.alpha);
+					overlay_source(d, color, color.alpha);
 				}
 				break;
 			case B_OP_ALPHA: {
@@ -489,14 +489,14 @@ void Painter::DrawBitmap(const BBitmap* source, BRect sourceRect, BRect destRect
 				const int32 alpha =
 				    state.sourceAlpha == B_PIXEL_ALPHA ? color.alpha : state.highColor.alpha;
 				if (state.alphaFunction == B_ALPHA_COMPOSITE)
-					CompositeSource(d, color, alpha * 255);
+					composite_source(d, color, alpha * 255);
 				else if (alpha != 0)
-					OverlaySource(d, color, alpha);
+					overlay_source(d, color, alpha);
 				break;
 			}
 			default:
-				if (!IsTransparentSourcePixel(s, colorSpace))
-					ApplyOperator(d, color, state);
+				if (!is_transparent_source_pixel(s, colorSpace))
+					apply_operator(d, color, state);
 				break;
 			}
 		}
@@ -517,7 +517,7 @@ BPoint Painter::DrawString(const BFont& font, const char* text, BPoint baseline,
 		advance += glyph->advance;
 	const BPoint end(static_cast<float>(baseline.x + advance), baseline.y);
 	mState.penLocation = end;
-	if (mBits == nullptr || !IsNumber(baseline.x) || !IsNumber(baseline.y))
+	if (mBits == nullptr || !is_number(baseline.x) || !is_number(baseline.y))
 		return end;
 
 	const PixelRect clip = _ClipRect();
@@ -555,25 +555,25 @@ void Painter::_BlendTextPixel(uint8* pixel, uint8 cover)
 		// Edges blend from the high colour into the low one, not into what
 		// is underneath.
 		if (cover == 255) {
-			Store(pixel, high);
+			store(pixel, high);
 		} else {
 			const rgb_color low = state.lowColor;
-			Store(pixel, {Mix(high.red, low.red, cover), Mix(high.green, low.green, cover),
-			              Mix(high.blue, low.blue, cover), Mix(high.alpha, low.alpha, cover)});
+			store(pixel, {mix(high.red, low.red, cover), mix(high.green, low.green, cover),
+			              mix(high.blue, low.blue, cover), mix(high.alpha, low.alpha, cover)});
 		}
 		break;
 	case B_OP_OVER:
-		OverlaySource(pixel, high, cover);
+		overlay_source(pixel, high, cover);
 		break;
 	case B_OP_ALPHA:
 		if (state.alphaFunction == B_ALPHA_COMPOSITE)
-			CompositeSource(pixel, high, high.alpha * cover);
+			composite_source(pixel, high, high.alpha * cover);
 		else
-			OverlaySource(pixel, high, high.alpha * cover / 255);
+			overlay_source(pixel, high, high.alpha * cover / 255);
 		break;
 	default:
 		if (cover >= kTextThreshold)
-			ApplyOperator(pixel, high, state);
+			apply_operator(pixel, high, state);
 		break;
 	}
 }

@@ -20,6 +20,7 @@
 #include "WindowInputQueue.h"
 
 using BPrivate::DisplayServer;
+using BPrivate::is_mouse_event;
 using BPrivate::Painter;
 using BPrivate::WindowLayer;
 
@@ -101,11 +102,6 @@ bool is_known_feel(window_feel feel)
 {
 	return std::any_of(std::begin(kFeelLayers), std::end(kFeelLayers),
 	                   [feel](const FeelLayer& entry) { return entry.feel == feel; });
-}
-
-bool is_mouse_event(uint32 what)
-{
-	return what == B_MOUSE_DOWN || what == B_MOUSE_UP || what == B_MOUSE_MOVED;
 }
 
 uint32 resolve_workspaces(uint32 workspaces)

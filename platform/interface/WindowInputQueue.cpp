@@ -6,15 +6,10 @@
 
 namespace BPrivate {
 
-namespace {
-
-bool is_mouse_event(const BMessage& message)
+bool is_mouse_event(uint32 what)
 {
-	return !message.WasDropped() && (message.what == B_MOUSE_DOWN || message.what == B_MOUSE_UP ||
-	                                 message.what == B_MOUSE_MOVED);
+	return what == B_MOUSE_DOWN || what == B_MOUSE_UP || what == B_MOUSE_MOVED;
 }
-
-} // namespace
 
 WindowInputQueue::Event::Event(std::unique_ptr<BMessage> message, std::shared_ptr<InputLatch> done)
     : message(std::move(message)), done(std::move(done))
@@ -89,7 +84,7 @@ WindowInputQueue::Event WindowInputQueue::TakeFirstMouseEvent(bigtime_t movesSin
 		auto queued = mQueue.begin();
 		while (queued != mQueue.end()) {
 			const BMessage& message = *queued->event.message;
-			if (!is_mouse_event(message)) {
+			if (message.WasDropped() || !is_mouse_event(message.what)) {
 				++queued;
 				continue;
 			}

@@ -19,6 +19,9 @@ namespace BPrivate {
 inline constexpr uint32 kInputTokenWhat = '_INP';
 inline constexpr char kInputTokenField[] = "_token";
 
+// A button press, release or move: what GetMouse() takes out of the queue.
+bool is_mouse_event(uint32 what);
+
 class WindowInputQueue : public WindowClient
 {
 public:

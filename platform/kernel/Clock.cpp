@@ -4,6 +4,8 @@
 
 #include "ClockHandOff.h"
 
+namespace BPrivate {
+
 // A waker pins the waiters it is about to notify, so that none leaves its wait
 // (taking its condition and mutex with it) until the waker is done with it.
 struct Clock::TimerWaiter
@@ -70,7 +72,7 @@ bool Clock::_WaitForTimerWaiters(int32 count, std::chrono::milliseconds limit) c
 
 void Clock::_Retire()
 {
-	BPrivate::ClockHandOff::Uninstall(this);
+	ClockHandOff::Uninstall(this);
 	{
 		std::lock_guard guard(mWaitersLock);
 		mRetired = true;
@@ -79,14 +81,14 @@ void Clock::_Retire()
 	std::unique_lock guard(mWaitersLock);
 	mWaitersChanged.wait(guard, [&] { return mWaiters.empty(); });
 	guard.unlock();
-	BPrivate::ClockHandOff::WaitUntilUnpinned(this);
+	ClockHandOff::WaitUntilUnpinned(this);
 }
 
 // The waiter registers while it holds its own mutex, and a waker notifies
 // only with that mutex held: so a wake-up between the deadline check and the
 // block cannot be lost.
 status_t Clock::_Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-                      bigtime_t deadline, BPrivate::ClockHandOff* handOff)
+                      bigtime_t deadline, ClockHandOff* handOff)
 {
 	TimerWaiter waiter{&condition, lock.mutex(), deadline};
 	std::list<TimerWaiter*>::iterator entry;
@@ -129,3 +131,5 @@ void Clock::_Wake(std::vector<TimerWaiter*>& waiters)
 		waiter->pins--;
 	mWaitersChanged.notify_all();
 }
+
+} // namespace BPrivate

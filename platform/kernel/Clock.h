@@ -55,11 +55,10 @@
 
 #include <SupportDefs.h>
 
-class Clock;
-
 namespace BPrivate {
+
+class Clock;
 struct ClockHandOff;
-}
 
 // A timer wait on the process clock; see the top of this file.
 [[nodiscard]] status_t process_clock_wait_until(std::condition_variable& condition,
@@ -112,10 +111,10 @@ private:
 	struct TimerWaiter;
 	friend status_t process_clock_wait_until(std::condition_variable&,
 	                                         std::unique_lock<std::mutex>&, bigtime_t);
-	friend struct BPrivate::ClockHandOff;
+	friend struct ClockHandOff;
 
 	status_t _Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-	               bigtime_t deadline, BPrivate::ClockHandOff* handOff);
+	               bigtime_t deadline, ClockHandOff* handOff);
 	void _Wake(std::vector<TimerWaiter*>& waiters);
 
 	mutable std::mutex mWaitersLock;
@@ -188,5 +187,7 @@ Clock* set_process_clock(Clock* clock);
 // caller knows it stays installed (a test on its own clock); threads use
 // system_time(), snooze(), snooze_until() and process_clock_wait_until().
 Clock* process_clock();
+
+} // namespace BPrivate
 
 #endif // _CLOCK_H

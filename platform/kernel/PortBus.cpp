@@ -8,6 +8,8 @@
 
 #include <OS.h>
 
+using BPrivate::PortDevice;
+
 namespace {
 
 // What an ISA bus with nothing on it reads back.
@@ -43,6 +45,8 @@ uint16 port_of(void* addr, int32 offset)
 
 } // namespace
 
+namespace BPrivate {
+
 std::shared_ptr<PortDevice> install_port_device(std::shared_ptr<PortDevice> device)
 {
 	PortBus& bus = port_bus();
@@ -57,6 +61,8 @@ std::shared_ptr<PortDevice> installed_port_device()
 	std::lock_guard guard(bus.lock);
 	return bus.device;
 }
+
+} // namespace BPrivate
 
 int32 read_isa_io(int32, void* addr, int32 size)
 {

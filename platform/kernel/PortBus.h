@@ -8,6 +8,8 @@
 
 #include <SupportDefs.h>
 
+namespace BPrivate {
+
 class PortDevice
 {
 public:
@@ -21,5 +23,7 @@ public:
 // one it replaces. Installing nullptr leaves an empty bus (every read 0xFF).
 std::shared_ptr<PortDevice> install_port_device(std::shared_ptr<PortDevice> device);
 std::shared_ptr<PortDevice> installed_port_device();
+
+} // namespace BPrivate
 
 #endif // _PORT_BUS_H

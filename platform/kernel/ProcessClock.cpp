@@ -4,8 +4,7 @@
 #include "ClockHandOff.h"
 #include "RealClock.h"
 
-using BPrivate::ClockHandOff;
-using BPrivate::RealClock;
+namespace BPrivate {
 
 Clock* set_process_clock(Clock* clock)
 {
@@ -23,3 +22,5 @@ status_t process_clock_wait_until(std::condition_variable& condition,
 	ClockHandOff handOff;
 	return handOff.clock->_Wait(condition, lock, deadline, &handOff);
 }
+
+} // namespace BPrivate

@@ -3,6 +3,8 @@
 
 #include "SaturatingAdd.h"
 
+namespace BPrivate {
+
 VirtualClock::VirtualClock(bigtime_t start) : mNow(start)
 {
 }
@@ -31,7 +33,7 @@ void VirtualClock::Advance(bigtime_t delta)
 	if (delta <= 0)
 		return;
 	bigtime_t now = mNow.load();
-	while (!mNow.compare_exchange_weak(now, BPrivate::saturating_add(now, delta))) {
+	while (!mNow.compare_exchange_weak(now, saturating_add(now, delta))) {
 	}
 	_WakeTimerWaitersDueBy(mNow.load());
 }
@@ -67,3 +69,5 @@ void VirtualClock::_Block(std::condition_variable& condition, std::unique_lock<s
 {
 	condition.wait(lock);
 }
+
+} // namespace BPrivate

@@ -18,15 +18,15 @@ namespace BPrivate {
 namespace {
 
 // The pixel count an inclusive edge pair covers.
-int32 PixelSpan(float from, float to)
+int32 pixel_span(float from, float to)
 {
 	return std::max<int32>(PixelGeometry::ToPixel(to) - PixelGeometry::ToPixel(from) + 1, 0);
 }
 
 // Copies the pixels of bits within area that differ from content's; returns
 // the smallest rectangle holding them, invalid when none differ.
-BRect CopyChangedPixels(Surface& content, const uint8* bits, int32 bytesPerRow,
-                        PixelGeometry::Rect area)
+BRect copy_changed_pixels(Surface& content, const uint8* bits, int32 bytesPerRow,
+                          PixelGeometry::Rect area)
 {
 	constexpr int32 kPixelSize = 4;
 	BRect changed;
@@ -122,7 +122,8 @@ int32 DisplayServer::AddWindow(std::shared_ptr<WindowClient> client, BRect frame
 	window->frame = frame;
 	window->layer = layer;
 	window->avoidsFront = avoidsFront;
-	window->content.SetSize(PixelSpan(frame.left, frame.right), PixelSpan(frame.top, frame.bottom));
+	window->content.SetSize(pixel_span(frame.left, frame.right),
+	                        pixel_span(frame.top, frame.bottom));
 	mWindows.push_back(std::move(window));
 	return mWindows.back()->id;
 }
@@ -198,23 +199,24 @@ void DisplayServer::SetWindowLayer(int32 id, WindowLayer layer)
 
 void DisplayServer::SetWindowAvoidsFront(int32 id, bool avoidsFront)
 {
-	std::lock_guard guard(mLock);
-	if (Window* window = _Find(id))
-		window->avoidsFront = avoidsFront;
+	_SetWindowFlag(id, &Window::avoidsFront, avoidsFront);
 }
 
 void DisplayServer::SetWindowAvoidsFocus(int32 id, bool avoidsFocus)
 {
-	std::lock_guard guard(mLock);
-	if (Window* window = _Find(id))
-		window->avoidsFocus = avoidsFocus;
+	_SetWindowFlag(id, &Window::avoidsFocus, avoidsFocus);
 }
 
 void DisplayServer::SetWindowWantsAllPointerEvents(int32 id, bool wants)
 {
+	_SetWindowFlag(id, &Window::wantsAllPointerEvents, wants);
+}
+
+void DisplayServer::_SetWindowFlag(int32 id, bool Window::*flag, bool value)
+{
 	std::lock_guard guard(mLock);
 	if (Window* window = _Find(id))
-		window->wantsAllPointerEvents = wants;
+		window->*flag = value;
 }
 
 void DisplayServer::SetWindowBordered(int32 id, bool bordered)
@@ -247,7 +249,7 @@ void DisplayServer::UpdateWindowContent(int32 id, const uint8* bits, int32 bytes
 			return;
 		// A redraw that left every pixel as it was shows nothing new: the
 		// backend, and the desktop behind it, hear nothing of it.
-		const BRect changed = CopyChangedPixels(content, bits, bytesPerRow, area);
+		const BRect changed = copy_changed_pixels(content, bits, bytesPerRow, area);
 		if (window->visible && changed.IsValid())
 			_Present(_ScreenRectOf(*window, changed));
 		return;

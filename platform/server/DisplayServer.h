@@ -149,6 +149,8 @@ private:
 	struct Window;
 
 	Window* _Find(int32 id) const;
+	// A flag of the window that changes nothing on screen.
+	void _SetWindowFlag(int32 id, bool Window::*flag, bool value);
 	std::vector<Window*> _Stacking() const;
 	void _StackInto(std::vector<Window*>& stacking) const;
 	Window* _WindowAt(BPoint where) const;

@@ -19,6 +19,8 @@ bool names_device(std::string_view path)
 
 } // namespace
 
+namespace BPrivate {
+
 void set_device_root(const char* dir)
 {
 	std::lock_guard<std::mutex> lock(sRootLock);
@@ -26,8 +28,6 @@ void set_device_root(const char* dir)
 	while (sRoot.size() > 1 && sRoot.back() == '/')
 		sRoot.pop_back();
 }
-
-namespace BPrivate {
 
 std::string resolve_device_path(const char* path, bool* isDevicePath)
 {

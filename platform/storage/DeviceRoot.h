@@ -7,12 +7,12 @@
 
 #include <string>
 
+namespace BPrivate {
+
 // From now on "/dev" and every path beginning "/dev/" resolve under dir:
 // "/dev/misc/Via686" becomes dir + "/misc/Via686". Null (or empty) restores the
 // real "/dev". Affects paths opened afterwards; thread-safe.
 void set_device_root(const char* dir);
-
-namespace BPrivate {
 
 // The path the storage kit opens for path. isDevicePath, when given, tells
 // whether path named "/dev" or something below it.

@@ -14,6 +14,7 @@ namespace {
 using BPrivate::AbsentBus;
 using BPrivate::ChipModel;
 using BPrivate::make_board_device;
+using BPrivate::PortDevice;
 using BPrivate::SimulatedChip;
 
 class BoardOptionTest : public ClockFixture

@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <ScratchDirectory.h>
 
 struct FakeChip
 {
@@ -40,26 +40,10 @@ struct FakeChip
 class FakeSysfs
 {
 public:
-	FakeSysfs()
-	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "sysfs-XXXXXX").string();
-		if (mkdtemp(pattern.data()) == nullptr)
-			throw std::runtime_error("no temporary directory for a fake /sys");
-		mRoot = pattern;
-		std::filesystem::create_directories(HwmonRoot());
-	}
+	FakeSysfs() : mScratch("sysfs") { std::filesystem::create_directories(HwmonRoot()); }
 
-	~FakeSysfs()
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(mRoot, ignored);
-	}
-
-	FakeSysfs(const FakeSysfs&) = delete;
-	FakeSysfs& operator=(const FakeSysfs&) = delete;
-
-	const std::string& Root() const { return mRoot; }
-	std::string HwmonRoot() const { return mRoot + "/class/hwmon"; }
+	const std::string& Root() const { return mScratch.Path(); }
+	std::string HwmonRoot() const { return Root() + "/class/hwmon"; }
 
 	FakeSysfs& Add(const std::vector<FakeChip>& chips)
 	{
@@ -71,7 +55,7 @@ public:
 	FakeSysfs& Add(const FakeChip& chip)
 	{
 		namespace fs = std::filesystem;
-		const fs::path device = fs::path(mRoot) / "devices" / chip.device;
+		const fs::path device = fs::path(Root()) / "devices" / chip.device;
 		const std::string hwmon = "hwmon" + std::to_string(chip.number);
 		const fs::path directory = chip.grouped ? device / "hwmon" / hwmon : device / hwmon;
 		fs::create_directories(directory);
@@ -129,7 +113,7 @@ public:
 	// Any other file below the top: module/nct6775, bus/platform/devices/...
 	void AddFile(const std::string& path, const std::string& text = "")
 	{
-		const std::filesystem::path full = std::filesystem::path(mRoot) / path;
+		const std::filesystem::path full = std::filesystem::path(Root()) / path;
 		std::filesystem::create_directories(full.parent_path());
 		Write(full, text);
 	}
@@ -140,7 +124,7 @@ public:
 	}
 
 private:
-	std::string mRoot;
+	ScratchDirectory mScratch;
 };
 
 // coretemp + nct6798 + nvme, as an Intel desktop has them.

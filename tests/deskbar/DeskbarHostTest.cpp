@@ -13,20 +13,12 @@
 #include <sys/stat.h>
 
 using BPrivate::DeskbarHost;
-using BPrivate::DeskbarHostOptions;
 
 namespace {
 
 class DeskbarHostTest : public DeskbarTestFixture
 {
 protected:
-	void StartForgetful()
-	{
-		DeskbarHostOptions options = Options();
-		options.rememberItems = false;
-		ASSERT_EQ(host.Start(options), B_OK);
-	}
-
 	BRect ItemFrame()
 	{
 		BWindow* window = host.TrayWindow();

@@ -41,9 +41,7 @@ protected:
 	void SetUp() override
 	{
 		DeskbarTestFixture::SetUp();
-		BPrivate::DeskbarHostOptions options = Options();
-		options.rememberItems = false;
-		ASSERT_EQ(host.Start(options), B_OK);
+		StartForgetful();
 	}
 
 	BMessage Ask(const BMessage& request) { return mServer.Answer(request); }
@@ -243,9 +241,7 @@ protected:
 	void SetUp() override
 	{
 		DeskbarTestFixture::SetUp();
-		BPrivate::DeskbarHostOptions options = Options();
-		options.rememberItems = false;
-		ASSERT_EQ(host.Start(options), B_OK);
+		ASSERT_NO_FATAL_FAILURE(StartForgetful());
 		ASSERT_EQ(find_socket_path(&mPath, true), B_OK);
 	}
 

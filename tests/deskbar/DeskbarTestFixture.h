@@ -30,6 +30,15 @@ protected:
 		return options;
 	}
 
+	// Starts the host on the fixture's files, remembering no items: each test
+	// adds those it needs.
+	void StartForgetful()
+	{
+		BPrivate::DeskbarHostOptions options = Options();
+		options.rememberItems = false;
+		ASSERT_EQ(host.Start(options), B_OK);
+	}
+
 	std::string ItemsFile() const { return mDirectory / "items"; }
 	const std::string& Directory() const { return mDirectory.Path(); }
 

@@ -46,9 +46,7 @@ TEST(ItemModuleCandidates, BesideTheExecutableThenUnderItsInstallPrefix)
 
 TEST_F(InstalledItemTest, TheHostFindsTheModuleUnderThePrefix)
 {
-	BPrivate::DeskbarHostOptions options = Options();
-	options.rememberItems = false;
-	ASSERT_EQ(host.Start(options), B_OK);
+	ASSERT_NO_FATAL_FAILURE(StartForgetful());
 
 	const std::string app = Directory() + "/usr/bin/deskbar_test_app";
 	const std::string libraries = Directory() + "/usr/lib/deskbar_test_app";

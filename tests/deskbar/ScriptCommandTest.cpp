@@ -206,15 +206,22 @@ const InputLine kInputLines[] = {
      {0, 0, 0, 0}},
 };
 
+// The command a good line parses into; a line refused fails the test.
+ScriptCommand parsed(const char* line)
+{
+	ScriptCommand command;
+	std::string error;
+	EXPECT_EQ(parse_script_line(line, &command, &error), B_OK) << error;
+	return command;
+}
+
 } // namespace
 
 TEST(ScriptCommand, GoodLines)
 {
 	for (const GoodLine& good : kGoodLines) {
 		SCOPED_TRACE(good.line);
-		ScriptCommand command;
-		std::string error;
-		ASSERT_EQ(parse_script_line(good.line, &command, &error), B_OK) << error;
+		const ScriptCommand command = parsed(good.line);
 		EXPECT_EQ(command.verb, good.verb);
 		EXPECT_EQ(command.argument, good.argument);
 		EXPECT_EQ(command.source, good.source);
@@ -242,9 +249,7 @@ TEST(ScriptCommand, InputLines)
 {
 	for (const InputLine& good : kInputLines) {
 		SCOPED_TRACE(good.line);
-		ScriptCommand command;
-		std::string error;
-		ASSERT_EQ(parse_script_line(good.line, &command, &error), B_OK) << error;
+		const ScriptCommand command = parsed(good.line);
 		EXPECT_EQ(command.verb, good.verb);
 		EXPECT_EQ(command.argument, good.argument);
 		EXPECT_EQ(command.source, good.source);

@@ -58,9 +58,7 @@ protected:
 	void SetUp() override
 	{
 		DeskbarTestFixture::SetUp();
-		BPrivate::DeskbarHostOptions options = Options();
-		options.rememberItems = false;
-		ASSERT_EQ(host.Start(options), B_OK);
+		StartForgetful();
 	}
 
 	status_t Run(const std::string& script)

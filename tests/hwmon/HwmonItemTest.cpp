@@ -249,10 +249,8 @@ TEST_F(HwmonItemTest, ABlockingAttributeNeverDelaysATick)
 	EXPECT_TRUE(pixels::PictureEquals(*ItemSnapshot(), 0, 0,
 	                                  picture_of({{"38o", 'N'}, {"99.9o", 'D'}}).Rows(), kLegend));
 
-	const int fifo = open((sys.ChipPath(3) + "/temp2_input").c_str(), O_WRONLY | O_NONBLOCK);
-	ASSERT_GE(fifo, 0);
-	ASSERT_EQ(write(fifo, "40000\n", 6), 6);
-	close(fifo);
+	// The stuck helper gets its answer and ends with the test.
+	EXPECT_TRUE(sys.AnswerFifo(3, "temp2_input", "40000"));
 }
 
 } // namespace

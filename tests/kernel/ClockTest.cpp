@@ -10,6 +10,12 @@
 
 namespace {
 
+using BPrivate::Clock;
+using BPrivate::process_clock;
+using BPrivate::process_clock_wait_until;
+using BPrivate::set_process_clock;
+using BPrivate::VirtualClock;
+
 class VirtualClockTest : public ClockFixture
 {
 };

@@ -10,6 +10,10 @@
 
 namespace {
 
+using BPrivate::install_port_device;
+using BPrivate::installed_port_device;
+using BPrivate::PortDevice;
+
 // Answers each port with a byte of its own and logs every access.
 class RegisterDevice : public PortDevice
 {

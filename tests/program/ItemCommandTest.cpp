@@ -26,6 +26,7 @@
 
 namespace {
 
+using BPrivate::installed_port_device;
 using BPrivate::PortRecorder;
 
 struct SettingsCase

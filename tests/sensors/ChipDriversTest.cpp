@@ -27,6 +27,8 @@
 namespace {
 
 using BPrivate::ChipModel;
+using BPrivate::installed_port_device;
+using BPrivate::PortDevice;
 using BPrivate::PortRecorder;
 using BPrivate::SimulatedChip;
 

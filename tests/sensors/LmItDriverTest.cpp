@@ -5,27 +5,14 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include <ClockFixture.h>
-#include <PortBus.h>
-#include <PortRecorder.h>
-#include <ScopedPortDevice.h>
-#include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
-#include "RegisterTrace.h"
+#include "RecordedChipFixture.h"
 
 namespace {
 
 using BPrivate::ChipModel;
-using BPrivate::PortRecorder;
-using BPrivate::SimulatedChip;
-
-using Registers = std::vector<std::pair<uint8, uint8>>;
 
 struct Driver
 {
@@ -39,32 +26,15 @@ const Driver kLM87 = {"LM87", ChipModel::LM87, [] { return std::make_unique<Sens
 const Driver kIT8705F = {"IT8705F", ChipModel::IT8705F,
                          [] { return std::make_unique<SensorIT8705F>(); }};
 
-class LmItTest : public ClockFixture
+class LmItTest : public RecordedChipFixture
 {
 protected:
 	std::unique_ptr<Sensor> Create(const Driver& driver, const Registers& registers)
 	{
-		mChip = std::make_shared<SimulatedChip>(driver.model);
-		for (const auto& [reg, value] : registers)
-			mChip->SetRegisterValue(0, reg, value);
-		mRecorder = std::make_shared<PortRecorder>(mChip);
-		mBus.emplace(mRecorder);
+		Install(driver.model);
+		SetBank0(registers);
 		return driver.create();
 	}
-
-	// However often a test installs a chip, the bus ends as the test found it.
-	void TearDown() override
-	{
-		mBus.reset();
-		EXPECT_EQ(installed_port_device(), mBusBefore) << "a chip stayed on the bus";
-	}
-
-	std::string Traffic() const { return register_trace(mRecorder->Accesses()); }
-
-	std::shared_ptr<SimulatedChip> mChip;
-	std::shared_ptr<PortRecorder> mRecorder;
-	const std::shared_ptr<PortDevice> mBusBefore = installed_port_device();
-	std::optional<ScopedPortDevice> mBus;
 };
 
 TEST_F(LmItTest, ReadingsFromTheRegisters)

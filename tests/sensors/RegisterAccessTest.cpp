@@ -21,8 +21,10 @@ namespace {
 
 using BPrivate::AbsentBus;
 using BPrivate::ChipModel;
+using BPrivate::PortDevice;
 using BPrivate::PortRecorder;
 using BPrivate::SimulatedChip;
+using BPrivate::VirtualClock;
 
 using namespace port_traffic;
 

@@ -5,58 +5,21 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include <ClockFixture.h>
-#include <PortBus.h>
-#include <PortRecorder.h>
-#include <ScopedPortDevice.h>
-#include <SimulatedChip.h>
 #include <gtest/gtest.h>
 
-#include "RegisterTrace.h"
+#include "RecordedChipFixture.h"
 #include "SensorProbe.h"
 
 namespace {
 
 using BPrivate::ChipModel;
 using BPrivate::PortAccess;
-using BPrivate::PortRecorder;
-using BPrivate::SimulatedChip;
 
 constexpr uint8 kBankSelect = 0x4E;
 
-class WinbondTest : public ClockFixture
-{
-protected:
-	void Install(ChipModel model)
-	{
-		mChip = std::make_shared<SimulatedChip>(model);
-		mRecorder = std::make_shared<PortRecorder>(mChip);
-		mBus.emplace(mRecorder);
-	}
-
-	// However often a test installs a chip, the bus ends as the test found it.
-	void TearDown() override
-	{
-		mBus.reset();
-		EXPECT_EQ(installed_port_device(), mBusBefore) << "a chip stayed on the bus";
-	}
-
-	void SetBank0(std::initializer_list<std::pair<uint8, uint8>> registers)
-	{
-		for (const auto& [reg, value] : registers)
-			mChip->SetRegisterValue(0, reg, value);
-	}
-
-	std::string Traffic() const { return register_trace(mRecorder->Accesses()); }
-
-	std::shared_ptr<SimulatedChip> mChip;
-	std::shared_ptr<PortRecorder> mRecorder;
-	const std::shared_ptr<PortDevice> mBusBefore = installed_port_device();
-	std::optional<ScopedPortDevice> mBus;
-};
+using WinbondTest = RecordedChipFixture;
 
 // Two-bit layout: 0x47 bits 5-4 and 7-6 for fans 0 and 1, 0x4B bits 7-6 for fan 2.
 TEST_F(WinbondTest, TwoBitLayoutReplacesOnlyTheFansField)

@@ -16,6 +16,8 @@
 
 namespace {
 
+using BPrivate::set_device_root;
+
 class DeviceRootTest : public testing::Test
 {
 protected:

@@ -16,30 +16,30 @@
 class ScopedVirtualClock
 {
 public:
-	explicit ScopedVirtualClock(bigtime_t start = VirtualClock::kDefaultStart)
-	    : mClock(start), mPrevious(set_process_clock(&mClock))
+	explicit ScopedVirtualClock(bigtime_t start = BPrivate::VirtualClock::kDefaultStart)
+	    : mClock(start), mPrevious(BPrivate::set_process_clock(&mClock))
 	{
 	}
 
 	// Threads still in a timer wait on this clock move to the restored one;
 	// the clock itself waits for them before it goes.
-	~ScopedVirtualClock() { set_process_clock(mPrevious); }
+	~ScopedVirtualClock() { BPrivate::set_process_clock(mPrevious); }
 
 	ScopedVirtualClock(const ScopedVirtualClock&) = delete;
 	ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;
 
-	VirtualClock& operator*() { return mClock; }
-	VirtualClock* operator->() { return &mClock; }
+	BPrivate::VirtualClock& operator*() { return mClock; }
+	BPrivate::VirtualClock* operator->() { return &mClock; }
 
 private:
-	VirtualClock mClock;
-	Clock* mPrevious;
+	BPrivate::VirtualClock mClock;
+	BPrivate::Clock* mPrevious;
 };
 
 class ClockFixture : public ::testing::Test
 {
 protected:
-	VirtualClock& clock() { return *mClock; }
+	BPrivate::VirtualClock& clock() { return *mClock; }
 
 private:
 	ScopedVirtualClock mClock;

@@ -16,11 +16,14 @@ public:
 	explicit ScopedDeviceRoot(const std::string& dir)
 	    : mPrevious(BPrivate::resolve_device_path(kRealRoot))
 	{
-		set_device_root(dir.c_str());
+		BPrivate::set_device_root(dir.c_str());
 	}
 
 	// The real "/dev" resolves to itself: no root was set.
-	~ScopedDeviceRoot() { set_device_root(mPrevious == kRealRoot ? nullptr : mPrevious.c_str()); }
+	~ScopedDeviceRoot()
+	{
+		BPrivate::set_device_root(mPrevious == kRealRoot ? nullptr : mPrevious.c_str());
+	}
 
 	ScopedDeviceRoot(const ScopedDeviceRoot&) = delete;
 	ScopedDeviceRoot& operator=(const ScopedDeviceRoot&) = delete;

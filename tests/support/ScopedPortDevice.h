@@ -14,18 +14,18 @@
 class ScopedPortDevice
 {
 public:
-	explicit ScopedPortDevice(std::shared_ptr<PortDevice> device)
-	    : mPrevious(install_port_device(std::move(device)))
+	explicit ScopedPortDevice(std::shared_ptr<BPrivate::PortDevice> device)
+	    : mPrevious(BPrivate::install_port_device(std::move(device)))
 	{
 	}
 
-	~ScopedPortDevice() { install_port_device(std::move(mPrevious)); }
+	~ScopedPortDevice() { BPrivate::install_port_device(std::move(mPrevious)); }
 
 	ScopedPortDevice(const ScopedPortDevice&) = delete;
 	ScopedPortDevice& operator=(const ScopedPortDevice&) = delete;
 
 private:
-	std::shared_ptr<PortDevice> mPrevious;
+	std::shared_ptr<BPrivate::PortDevice> mPrevious;
 };
 
 #endif // SCOPED_PORT_DEVICE_H
