@@ -21,17 +21,17 @@ constexpr FT_UInt kDotsPerInch = 72;
 constexpr double kSubpixelsPerPixel = 64.0;
 
 // A strike is one face at one size, keyed by the size in 1/64 pixel.
-int32 StrikeKey(float size)
+int32 strike_key(float size)
 {
 	return static_cast<int32>(std::lround(size * kSubpixelsPerPixel));
 }
 
-bool IsContinuationByte(uint8 byte)
+bool is_continuation_byte(uint8 byte)
 {
 	return (byte & 0xc0) == 0x80;
 }
 
-int32 TextEnd(const char* text, int32 length)
+int32 text_end(const char* text, int32 length)
 {
 	if (text == nullptr)
 		return 0;
@@ -50,7 +50,7 @@ public:
 
 	FT_Face Handle() const { return mFace; }
 
-	std::unordered_map<uint32, FontGlyph>& Strike(float size) { return mStrikes[StrikeKey(size)]; }
+	std::unordered_map<uint32, FontGlyph>& Strike(float size) { return mStrikes[strike_key(size)]; }
 
 private:
 	FT_Face mFace;
@@ -89,7 +89,7 @@ uint32 NextCodePoint(const char* text, int32 end, int32& index)
 		return kReplacementCharacter;
 	}
 	for (int32 i = 1; i <= extra; i++) {
-		if (!IsContinuationByte(bytes[index + i])) {
+		if (!is_continuation_byte(bytes[index + i])) {
 			index++;
 			return kReplacementCharacter;
 		}
@@ -200,7 +200,7 @@ float FontCache::StringWidth(const FontFace* face, float size, const char* text,
 	if (face == nullptr)
 		return 0;
 	std::lock_guard<std::mutex> lock(mLock);
-	const int32 end = TextEnd(text, length);
+	const int32 end = text_end(text, length);
 	double width = 0;
 	for (int32 index = 0; index < end;)
 		width += _Glyph(face, size, NextCodePoint(text, end, index)).advance;
@@ -213,7 +213,7 @@ void FontCache::Layout(const FontFace* face, float size, const char* text, int32
 	if (face == nullptr)
 		return;
 	std::lock_guard<std::mutex> lock(mLock);
-	const int32 end = TextEnd(text, length);
+	const int32 end = text_end(text, length);
 	for (int32 index = 0; index < end;)
 		glyphs.push_back(&_Glyph(face, size, NextCodePoint(text, end, index)));
 }
