@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -18,6 +19,7 @@
 #include "ColorText.h"
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
+#include "SdlBackendModule.h"
 #include "SdlDesktopMap.h"
 #include "Surface.h"
 
@@ -634,3 +636,17 @@ bool SdlBackend::_IsGrabbed() const
 }
 
 } // namespace BPrivate
+
+// What the host finds in this module: a backend up and ready, or why not.
+extern "C" BPrivate::DisplayBackend* create_sdl_backend(BPrivate::DisplayServer& server,
+                                                        int32 scale, std::string* error)
+{
+	auto backend = std::make_unique<BPrivate::SdlBackend>(server, scale);
+	if (backend->InitCheck() != B_OK) {
+		*error = backend->ErrorText();
+		return nullptr;
+	}
+	return backend.release();
+}
+
+static_assert(std::is_same_v<decltype(&create_sdl_backend), BPrivate::SdlBackendFactory>);
