@@ -47,6 +47,10 @@ constexpr Hint kHints[] = {
 };
 
 constexpr char kX11Driver[] = "x11";
+// Drivers that show a window's pixels without GL once told to: GL would cost
+// far more memory than the tray itself, and the software GL SDL finds on a
+// machine without a GPU crashes the offscreen driver's first window.
+constexpr const char* kSoftwareFramebufferDrivers[] = {kX11Driver, "offscreen"};
 constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
@@ -148,9 +152,11 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 {
 	for (const Hint& hint : kHints)
 		SDL_SetHint(hint.name, hint.value);
-	// SDL's own choice, when the user made one, wins over this.
+	// SDL's own choice, when the user made one, wins over this; an empty
+	// SDL_VIDEODRIVER is none, and SDL would try every driver it has.
 	if (const char* driver = PreferredDriver())
-		SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+		SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver,
+		                        IsSet("SDL_VIDEODRIVER") ? SDL_HINT_NORMAL : SDL_HINT_OVERRIDE);
 
 	// An X server that has only just come up (a session starting, a busy
 	// machine) may turn the first connections away: try a few times.
@@ -163,9 +169,10 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 		}
 		std::this_thread::sleep_for(kDisplayOpenRetryDelay);
 	}
-	// X11 shows a window's pixels through shared memory: no GL stack in the
-	// process, which would cost far more memory than the tray itself.
-	if (strcmp(SDL_GetCurrentVideoDriver(), kX11Driver) == 0)
+	// X11 shows a window's pixels through shared memory, offscreen in memory.
+	const char* current = SDL_GetCurrentVideoDriver();
+	if (std::any_of(std::begin(kSoftwareFramebufferDrivers), std::end(kSoftwareFramebufferDrivers),
+	                [current](const char* driver) { return strcmp(current, driver) == 0; }))
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
 	SDL_Rect bounds;

@@ -82,6 +82,18 @@ TEST_F(UnreachableDisplay, HostFallsBackToHeadlessSayingWhy)
 	EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
 }
 
+TEST(DisplayChoice, EmptyVideoDriverIsNoChoiceOfTheUsers)
+{
+	// SDL alone would go on to a driver without any display.
+	EnvironmentGuard environment{
+	    {"DISPLAY", kSilentDisplay}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", ""}};
+	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+	std::string notice;
+	ASSERT_EQ(BPrivate::install_display_backend(server, false, 1, &notice), B_OK);
+	EXPECT_EQ(notice.rfind("cannot open the display (", 0), 0u) << notice;
+	EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 1023, 767));
+}
+
 TEST_F(UnreachableDisplay, ForcedHeadlessNeitherTriesNorTells)
 {
 	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
