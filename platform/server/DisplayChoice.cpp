@@ -6,7 +6,7 @@
 #include "DisplayScale.h"
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
-#include "SdlBackend.h"
+#include "SdlBackendModule.h"
 
 namespace BPrivate {
 
@@ -17,7 +17,7 @@ constexpr char kNoDisplay[] =
 constexpr char kCannotOpen[] = "cannot open the display (";
 constexpr char kCannotOpenEnd[] = "): windows stay on the virtual screen";
 
-bool Names(const char* variable)
+bool is_set(const char* variable)
 {
 	return variable != nullptr && variable[0] != '\0';
 }
@@ -30,7 +30,7 @@ DisplayKind choose_display_kind(bool forceHeadless, const char* display, const c
 	notice->clear();
 	if (forceHeadless)
 		return DisplayKind::kHeadless;
-	if (Names(display) || Names(waylandDisplay))
+	if (is_set(display) || is_set(waylandDisplay))
 		return DisplayKind::kDesktop;
 	*notice = kNoDisplay;
 	return DisplayKind::kHeadless;
@@ -38,6 +38,13 @@ DisplayKind choose_display_kind(bool forceHeadless, const char* display, const c
 
 status_t install_display_backend(DisplayServer& server, bool forceHeadless, int32 scale,
                                  std::string* notice)
+{
+	return install_display_backend(server, forceHeadless, scale, notice,
+	                               SdlBackendModule::Default());
+}
+
+status_t install_display_backend(DisplayServer& server, bool forceHeadless, int32 scale,
+                                 std::string* notice, SdlBackendModule& desktopModule)
 {
 	notice->clear();
 	if (!DisplayScale::IsValid(scale))
@@ -47,11 +54,10 @@ status_t install_display_backend(DisplayServer& server, bool forceHeadless, int3
 	std::unique_ptr<DisplayBackend> backend;
 	if (choose_display_kind(forceHeadless, getenv("DISPLAY"), getenv("WAYLAND_DISPLAY"), &reason) ==
 	    DisplayKind::kDesktop) {
-		auto desktop = std::make_unique<SdlBackend>(server, scale);
-		if (desktop->InitCheck() == B_OK)
-			backend = std::move(desktop);
-		else
-			reason = kCannotOpen + desktop->ErrorText() + kCannotOpenEnd;
+		std::string error;
+		backend = desktopModule.CreateBackend(server, scale, &error);
+		if (!backend)
+			reason = kCannotOpen + error + kCannotOpenEnd;
 	}
 	if (!backend)
 		backend = std::make_unique<HeadlessBackend>();

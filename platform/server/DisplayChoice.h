@@ -19,6 +19,7 @@
 namespace BPrivate {
 
 class DisplayServer;
+class SdlBackendModule;
 
 enum class DisplayKind {
 	kHeadless,
@@ -35,9 +36,14 @@ DisplayKind choose_display_kind(bool forceHeadless, const char* display, const c
 // SDL at that scale, or headless with a notice when there is no desktop or
 // SDL cannot open it (the scale is then unused). B_BAD_VALUE for a scale
 // outside 1 to 4 and B_NOT_ALLOWED once the server has windows, with nothing
-// changed.
+// changed. The desktop's module is loaded only when a desktop is chosen; when
+// it cannot be, that is the notice's reason, as SDL's would be.
 [[nodiscard]] status_t install_display_backend(DisplayServer& server, bool forceHeadless,
                                                int32 scale, std::string* notice);
+// The same with the desktop backend from desktopModule.
+[[nodiscard]] status_t install_display_backend(DisplayServer& server, bool forceHeadless,
+                                               int32 scale, std::string* notice,
+                                               SdlBackendModule& desktopModule);
 
 } // namespace BPrivate
 

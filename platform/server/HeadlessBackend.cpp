@@ -11,17 +11,30 @@ namespace {
 using enum PixelGeometry::Channel;
 using PixelRect = PixelGeometry::Rect;
 
+// The desktop colour over area, which lies inside the screen.
+void fill_desktop(Surface* screen, PixelRect area)
+{
+	for (int32 y = area.top; y <= area.bottom; y++) {
+		for (int32 x = area.left; x <= area.right; x++) {
+			uint8* pixel = screen->PixelAt(x, y);
+			pixel[kBlue] = HeadlessBackend::kDesktopColor.blue;
+			pixel[kGreen] = HeadlessBackend::kDesktopColor.green;
+			pixel[kRed] = HeadlessBackend::kDesktopColor.red;
+			pixel[kAlpha] = 255;
+		}
+	}
+}
+
 } // namespace
 
 HeadlessBackend::HeadlessBackend(int32 width, int32 height)
-    : mScreen(std::max<int32>(width, 1), std::max<int32>(height, 1))
+    : mWidth(std::max<int32>(width, 1)), mHeight(std::max<int32>(height, 1))
 {
-	Present({}, ScreenFrame());
 }
 
 BRect HeadlessBackend::ScreenFrame() const
 {
-	return BRect(0, 0, mScreen.Width() - 1, mScreen.Height() - 1);
+	return BRect(0, 0, mWidth - 1, mHeight - 1);
 }
 
 void HeadlessBackend::Present(const std::vector<SceneWindow>& scene, BRect changed)
@@ -30,16 +43,8 @@ void HeadlessBackend::Present(const std::vector<SceneWindow>& scene, BRect chang
 	    PixelGeometry::PixelsOf(changed) & PixelGeometry::PixelsOf(ScreenFrame());
 	if (area.IsEmpty())
 		return;
-
-	for (int32 y = area.top; y <= area.bottom; y++) {
-		for (int32 x = area.left; x <= area.right; x++) {
-			uint8* pixel = mScreen.PixelAt(x, y);
-			pixel[kBlue] = kDesktopColor.blue;
-			pixel[kGreen] = kDesktopColor.green;
-			pixel[kRed] = kDesktopColor.red;
-			pixel[kAlpha] = 255;
-		}
-	}
+	_MakeScreen();
+	fill_desktop(&mScreen, area);
 
 	for (const SceneWindow& window : scene) {
 		const int32 originX = PixelGeometry::ToPixel(window.frame.left);
@@ -63,8 +68,21 @@ status_t HeadlessBackend::ReadScreen(Surface* into) const
 {
 	if (into == nullptr)
 		return B_BAD_VALUE;
-	*into = mScreen;
+	if (mScreen.IsEmpty()) {
+		into->SetSize(mWidth, mHeight);
+		fill_desktop(into, {0, 0, mWidth - 1, mHeight - 1});
+	} else {
+		*into = mScreen;
+	}
 	return B_OK;
+}
+
+void HeadlessBackend::_MakeScreen()
+{
+	if (!mScreen.IsEmpty())
+		return;
+	mScreen.SetSize(mWidth, mHeight);
+	fill_desktop(&mScreen, {0, 0, mWidth - 1, mHeight - 1});
 }
 
 } // namespace BPrivate

@@ -25,6 +25,12 @@ public:
 	status_t ReadScreen(Surface* into) const override;
 
 private:
+	// The screen's pixels come to be on the first present or read, all the
+	// desktop colour: a server whose windows go to a desktop never has them.
+	void _MakeScreen();
+
+	int32 mWidth;
+	int32 mHeight;
 	Surface mScreen;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -18,6 +19,7 @@
 #include "ColorText.h"
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
+#include "SdlBackendModule.h"
 #include "SdlDesktopMap.h"
 #include "Surface.h"
 
@@ -45,6 +47,10 @@ constexpr Hint kHints[] = {
 };
 
 constexpr char kX11Driver[] = "x11";
+// Drivers that show a window's pixels without GL once told to: GL would cost
+// far more memory than the tray itself, and the software GL SDL finds on a
+// machine without a GPU crashes the offscreen driver's first window.
+constexpr const char* kSoftwareFramebufferDrivers[] = {kX11Driver, "offscreen"};
 constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
@@ -52,25 +58,25 @@ constexpr char kDroppedColorField[] = "RGBColor";
 
 std::atomic<bool> sSdlInUse = false;
 
-bool IsSet(const char* variable)
+bool is_set(const char* variable)
 {
 	const char* value = getenv(variable);
 	return value != nullptr && value[0] != '\0';
 }
 
 // X11 first: there a window goes where it is asked to, also under XWayland.
-const char* PreferredDriver()
+const char* preferred_driver()
 {
-	if (IsSet("DISPLAY"))
+	if (is_set("DISPLAY"))
 		return kX11Driver;
-	if (IsSet("WAYLAND_DISPLAY"))
+	if (is_set("WAYLAND_DISPLAY"))
 		return kWaylandDriver;
 	return nullptr;
 }
 
 // The part of a window's drawn pixels that changed, in window coordinates:
 // the frame may already be larger than what was drawn for it.
-BRect DamageWithin(BRect frame, const Surface& content, BRect changed)
+BRect damage_within(BRect frame, const Surface& content, BRect changed)
 {
 	const BRect drawn(frame.left, frame.top, frame.left + content.Width() - 1,
 	                  frame.top + content.Height() - 1);
@@ -146,9 +152,11 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 {
 	for (const Hint& hint : kHints)
 		SDL_SetHint(hint.name, hint.value);
-	// SDL's own choice, when the user made one, wins over this.
-	if (const char* driver = PreferredDriver())
-		SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+	// SDL's own choice, when the user made one, wins over this; an empty
+	// SDL_VIDEODRIVER is none, and SDL would try every driver it has.
+	if (const char* driver = preferred_driver())
+		SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver,
+		                        is_set("SDL_VIDEODRIVER") ? SDL_HINT_NORMAL : SDL_HINT_OVERRIDE);
 
 	// An X server that has only just come up (a session starting, a busy
 	// machine) may turn the first connections away: try a few times.
@@ -161,9 +169,10 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 		}
 		std::this_thread::sleep_for(kDisplayOpenRetryDelay);
 	}
-	// X11 shows a window's pixels through shared memory: no GL stack in the
-	// process, which would cost far more memory than the tray itself.
-	if (strcmp(SDL_GetCurrentVideoDriver(), kX11Driver) == 0)
+	// X11 shows a window's pixels through shared memory, offscreen in memory.
+	const char* current = SDL_GetCurrentVideoDriver();
+	if (std::any_of(std::begin(kSoftwareFramebufferDrivers), std::end(kSoftwareFramebufferDrivers),
+	                [current](const char* driver) { return strcmp(current, driver) == 0; }))
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
 	SDL_Rect bounds;
@@ -493,7 +502,7 @@ void SdlBackend::Present(const std::vector<SceneWindow>& scene, BRect changed)
 			entry.generation = ++mGeneration;
 			if (before != mScene.end())
 				entry.base = before->generation;
-			entry.damage = DamageWithin(window.frame, *entry.content, changed);
+			entry.damage = damage_within(window.frame, *entry.content, changed);
 		}
 		next.push_back(std::move(entry));
 	}
@@ -634,3 +643,17 @@ bool SdlBackend::_IsGrabbed() const
 }
 
 } // namespace BPrivate
+
+// What the host finds in this module: a backend up and ready, or why not.
+extern "C" BPrivate::DisplayBackend* create_sdl_backend(BPrivate::DisplayServer& server,
+                                                        int32 scale, std::string* error)
+{
+	auto backend = std::make_unique<BPrivate::SdlBackend>(server, scale);
+	if (backend->InitCheck() != B_OK) {
+		*error = backend->ErrorText();
+		return nullptr;
+	}
+	return backend.release();
+}
+
+static_assert(std::is_same_v<decltype(&create_sdl_backend), BPrivate::SdlBackendFactory>);

@@ -1,21 +1,25 @@
-// The host's choice of display, and the SDL backend where it cannot start:
-// without a display, with a display that does not answer, with a bad scale,
-// and twice in one process.
+// The host's choice of display, the module of the SDL backend, and the SDL
+// backend where it cannot start: without a display, with a display that does
+// not answer, with a bad scale, twice in one process, and without its module.
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
 #include <HeadlessBackend.h>
 #include <ScopedEnvironment.h>
 #include <SdlBackend.h>
+#include <SdlBackendModule.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 using BPrivate::DisplayKind;
 using BPrivate::DisplayServer;
 using BPrivate::HeadlessBackend;
 using BPrivate::SdlBackend;
+using BPrivate::SdlBackendModule;
 
 namespace {
 
@@ -78,6 +82,19 @@ TEST_F(UnreachableDisplay, HostFallsBackToHeadlessSayingWhy)
 	EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
 }
 
+TEST(DisplayChoice, EmptyVideoDriverIsNoChoiceOfTheUsers)
+{
+	// SDL alone would go on to a driver without any display.
+	ScopedEnvironment display{"DISPLAY", kSilentDisplay};
+	ScopedEnvironment waylandDisplay{"WAYLAND_DISPLAY", nullptr};
+	ScopedEnvironment videoDriver{"SDL_VIDEODRIVER", ""};
+	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+	std::string notice;
+	ASSERT_EQ(BPrivate::install_display_backend(server, false, 1, &notice), B_OK);
+	EXPECT_EQ(notice.rfind("cannot open the display (", 0), 0u) << notice;
+	EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 1023, 767));
+}
+
 TEST_F(UnreachableDisplay, ForcedHeadlessNeitherTriesNorTells)
 {
 	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
@@ -128,4 +145,61 @@ TEST_F(UnreachableDisplay, OneSdlBackendAtATime)
 	EXPECT_EQ(SdlBackend(server, 1).InitCheck(), B_BUSY);
 	first.reset();
 	EXPECT_EQ(SdlBackend(server, 1).InitCheck(), B_ERROR);
+}
+
+TEST(SdlBackendModuleTest, DefaultIsBesideTheServerKitAndLoads)
+{
+	const std::string path = SdlBackendModule::DefaultPath();
+	const std::string name = "/libplatform_sdl.so";
+	ASSERT_GT(path.size(), name.size());
+	EXPECT_EQ(path.substr(path.size() - name.size()), name);
+	std::string error = "stale";
+	EXPECT_EQ(SdlBackendModule::Default().Load(&error), B_OK) << error;
+	EXPECT_EQ(error, "");
+}
+
+TEST(SdlBackendModuleTest, ModuleThatCannotServeSaysWhyEveryTime)
+{
+	const std::string folder =
+	    SdlBackendModule::DefaultPath().substr(0, SdlBackendModule::DefaultPath().rfind('/') + 1);
+	const struct
+	{
+		std::string path;
+		status_t status;
+		std::string errorPart;
+	} cases[] = {
+	    {folder + "libplatform_absent.so", B_ENTRY_NOT_FOUND, "libplatform_absent.so"},
+	    // A text file, not a shared object.
+	    {__FILE__, B_ERROR, "DisplayChoiceTest.cpp"},
+	    // A shared object, but not the backend's.
+	    {folder + "libplatform_server.so", B_ERROR, "has no create_sdl_backend"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.path);
+		SdlBackendModule module(c.path);
+		for (int attempt = 0; attempt < 2; attempt++) {
+			std::string error;
+			EXPECT_EQ(module.Load(&error), c.status);
+			EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+			EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+		}
+		DisplayServer server;
+		std::string error;
+		EXPECT_EQ(module.CreateBackend(server, 1, &error), nullptr);
+		EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+	}
+}
+
+TEST(SdlBackendModuleTest, HostWithoutTheModuleFallsBackToHeadlessSayingWhy)
+{
+	// A display that would answer, had the module been there.
+	ScopedEnvironment display{"DISPLAY", ":0"};
+	ScopedEnvironment waylandDisplay{"WAYLAND_DISPLAY", nullptr};
+	SdlBackendModule missing("/nonexistent/libplatform_sdl.so");
+	DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+	std::string notice;
+	ASSERT_EQ(BPrivate::install_display_backend(server, false, 1, &notice, missing), B_OK);
+	EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 1023, 767));
+	EXPECT_EQ(notice, "cannot open the display (no desktop backend module "
+	                  "/nonexistent/libplatform_sdl.so): windows stay on the virtual screen");
 }

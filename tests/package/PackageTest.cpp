@@ -57,6 +57,7 @@ const std::set<std::string> kPackageFiles = {
     "/usr/lib/calidra/libplatform_interface.so",
     "/usr/lib/calidra/libplatform_kernel.so",
     "/usr/lib/calidra/libplatform_resources.so",
+    "/usr/lib/calidra/libplatform_sdl.so",
     "/usr/lib/calidra/libplatform_server.so",
     "/usr/lib/calidra/libplatform_storage.so",
     "/usr/lib/calidra/libplatform_support.so",
@@ -369,6 +370,23 @@ TEST_F(PackageTest, InstallsRunsAndRemovesCleanly)
 	picture.Place('3', 26, 'N').Place('8', 35, 'N').Place('.', 44, 'N').Place('5', 48, 'N');
 	picture.Place(kDegree, 57, 'N');
 	EXPECT_TRUE(pixels::PictureEquals(*shown, 0, 0, picture.Rows(), kLegend));
+
+	// On a display that does not answer, the installed host loads its
+	// desktop module, which reports SDL's reason, not a missing module.
+	const std::string quit = mDirectory + "/quit";
+	std::ofstream(quit) << "quit\n";
+	ChildProcess silent;
+	ASSERT_TRUE(silent.Start(
+	    {"/usr/bin/deskbar", "--board", kBoard, "--script", quit},
+	    ChildProcess::EnvironmentWith({kSystemPath, "DISPLAY=:4711", "WAYLAND_DISPLAY=",
+	                                   "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=" + mDirectory + "/run",
+	                                   "XDG_CONFIG_HOME=" + mDirectory + "/config"}),
+	    mDirectory + "/silent.log", ChildProcess::OutputMode::kTruncate));
+	ASSERT_TRUE(desktop::WaitUntil([&] { return silent.Poll().has_value(); }))
+	    << "deskbar did not quit";
+	const std::string said = Read(mDirectory + "/silent.log");
+	EXPECT_NE(said.find("cannot open the display ("), std::string::npos) << said;
+	EXPECT_EQ(said.find("module"), std::string::npos) << said;
 
 	// Started as a user starts it, Calidra starts the installed host beside
 	// it, which loads the installed module and keeps it. The host keeps

@@ -308,3 +308,27 @@ TEST_F(DisplayServerTest, ScreenAndWindowSnapshotsReadBackAsShown)
 }
 
 } // namespace
+
+TEST(HeadlessBackendTest, ScreenIsTheDesktopColourWhereNothingWasShown)
+{
+	// Nothing presented yet, and one corner presented with no window on it.
+	const BRect presented[] = {BRect(), BRect(0, 0, 0, 0)};
+	for (const BRect& changed : presented) {
+		SCOPED_TRACE(changed.IsValid() ? "one corner presented" : "nothing presented");
+		HeadlessBackend backend(3, 2);
+		if (changed.IsValid())
+			backend.Present({}, changed);
+		Surface screen;
+		ASSERT_EQ(backend.ReadScreen(&screen), B_OK);
+		ASSERT_EQ(screen.Width(), 3);
+		ASSERT_EQ(screen.Height(), 2);
+		for (int32 y = 0; y < 2; y++) {
+			for (int32 x = 0; x < 3; x++) {
+				const uint8* pixel = screen.PixelAt(x, y);
+				EXPECT_EQ(std::vector<uint8>(pixel, pixel + 4),
+				          (std::vector<uint8>{152, 102, 51, 255}))
+				    << x << "," << y;
+			}
+		}
+	}
+}
