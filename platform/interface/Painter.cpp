@@ -294,11 +294,14 @@ void Painter::_FillPixels(PixelRect area, const pattern& fill)
 		// A solid colour is written whole, its own alpha included.
 		uint8 value[kBytesPerPixel];
 		store(value, solidHigh ? state.highColor : state.lowColor);
-		for (int32 y = area.top; y <= area.bottom; y++) {
-			uint8* pixel = _PixelAt(area.left, y);
-			for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel)
-				memcpy(pixel, value, kBytesPerPixel);
-		}
+		uint8* const firstRow = _PixelAt(area.left, area.top);
+		uint8* pixel = firstRow;
+		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel)
+			memcpy(pixel, value, kBytesPerPixel);
+		// The other rows are copies of the first.
+		const size_t rowBytes = static_cast<size_t>(area.right - area.left + 1) * kBytesPerPixel;
+		for (int32 y = area.top + 1; y <= area.bottom; y++)
+			memcpy(_PixelAt(area.left, y), firstRow, rowBytes);
 		return;
 	}
 
