@@ -191,6 +191,33 @@ void apply_operator(uint8* d, rgb_color s, const DrawState& state)
 	store(d, result);
 }
 
+// A row of source pixels composited by their own alpha, as composite_source
+// does each with weight alpha × 255: the case of every glyph drawn.
+void composite_source_row(uint8* d, const uint8* s, int32 count)
+{
+	for (int32 i = 0; i < count; i++, s += kBytesPerPixel, d += kBytesPerPixel) {
+		const uint8 alpha = s[kAlpha];
+		if (alpha == 0)
+			continue;
+		if (alpha == kOpaque)
+			memcpy(d, s, kBytesPerPixel);
+		else
+			composite_blend(d, load(s), alpha);
+	}
+}
+
+// B_OP_SELECT under B_SOLID_HIGH: whole pixels compared and swapped as words.
+void select_row(uint8* pixel, int32 count, uint32 high, uint32 low)
+{
+	for (int32 i = 0; i < count; i++, pixel += kBytesPerPixel) {
+		uint32 value;
+		memcpy(&value, pixel, kBytesPerPixel);
+		// Written back unconditionally, so the loop has no branch to mispredict.
+		value = value == high ? low : (value == low ? high : value);
+		memcpy(pixel, &value, kBytesPerPixel);
+	}
+}
+
 bool is_transparent_source_pixel(const uint8* s, color_space colorSpace)
 {
 	if (colorSpace == B_RGB32)
@@ -267,11 +294,14 @@ void Painter::_FillPixels(PixelRect area, const pattern& fill)
 		// A solid colour is written whole, its own alpha included.
 		uint8 value[kBytesPerPixel];
 		store(value, solidHigh ? state.highColor : state.lowColor);
-		for (int32 y = area.top; y <= area.bottom; y++) {
-			uint8* pixel = _PixelAt(area.left, y);
-			for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel)
-				memcpy(pixel, value, kBytesPerPixel);
-		}
+		uint8* const firstRow = _PixelAt(area.left, area.top);
+		uint8* pixel = firstRow;
+		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel)
+			memcpy(pixel, value, kBytesPerPixel);
+		// The other rows are copies of the first.
+		const size_t rowBytes = static_cast<size_t>(area.right - area.left + 1) * kBytesPerPixel;
+		for (int32 y = area.top + 1; y <= area.bottom; y++)
+			memcpy(_PixelAt(area.left, y), firstRow, rowBytes);
 		return;
 	}
 
@@ -322,6 +352,15 @@ void Painter::_SelectPixels(PixelRect area, const pattern& fill)
 	uint8 low[kBytesPerPixel];
 	store(high, mState.highColor);
 	store(low, mState.lowColor);
+	if (fill == B_SOLID_HIGH) {
+		uint32 highWord;
+		uint32 lowWord;
+		memcpy(&highWord, high, kBytesPerPixel);
+		memcpy(&lowWord, low, kBytesPerPixel);
+		for (int32 y = area.top; y <= area.bottom; y++)
+			select_row(_PixelAt(area.left, y), area.right - area.left + 1, highWord, lowWord);
+		return;
+	}
 	for (int32 y = area.top; y <= area.bottom; y++) {
 		uint8* pixel = _PixelAt(area.left, y);
 		for (int32 x = area.left; x <= area.right; x++, pixel += kBytesPerPixel) {
@@ -465,12 +504,19 @@ void Painter::DrawBitmap(const BBitmap* source, BRect sourceRect, BRect destRect
 
 	const DrawState& state = mState;
 	const color_space colorSpace = source->ColorSpace();
+	// B_RGB32 sources count their fourth byte as alpha here too.
+	const bool composite = state.drawingMode == B_OP_ALPHA && state.sourceAlpha == B_PIXEL_ALPHA &&
+	                       state.alphaFunction == B_ALPHA_COMPOSITE;
 	for (int32 y = area.top; y <= area.bottom; y++) {
 		const uint8* s = rows + static_cast<ptrdiff_t>(y - area.top) * rowStride;
 		uint8* d = _PixelAt(area.left, y);
 		if (state.drawingMode == B_OP_COPY) {
 			// Raw, alpha included, whatever the source's colour space.
 			memcpy(d, s, rowBytes);
+			continue;
+		}
+		if (composite) {
+			composite_source_row(d, s, area.right - area.left + 1);
 			continue;
 		}
 		for (int32 x = area.left; x <= area.right; x++, s += kBytesPerPixel, d += kBytesPerPixel) {

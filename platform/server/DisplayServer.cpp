@@ -33,12 +33,14 @@ BRect copy_changed_pixels(Surface& content, const uint8* bits, int32 bytesPerRow
 	for (int32 y = area.top; y <= area.bottom; y++) {
 		uint8* to = content.PixelAt(0, y);
 		const uint8* from = bits + static_cast<size_t>(y) * bytesPerRow;
-		int32 first = area.left;
-		while (first <= area.right &&
-		       memcmp(to + first * kPixelSize, from + first * kPixelSize, kPixelSize) == 0)
-			first++;
-		if (first > area.right)
+		// Most rows of a redraw are as they were: one comparison of the row
+		// says so before any pixel is looked at on its own.
+		if (memcmp(to + area.left * kPixelSize, from + area.left * kPixelSize,
+		           static_cast<size_t>(area.right - area.left + 1) * kPixelSize) == 0)
 			continue;
+		int32 first = area.left;
+		while (memcmp(to + first * kPixelSize, from + first * kPixelSize, kPixelSize) == 0)
+			first++;
 		int32 last = area.right;
 		while (memcmp(to + last * kPixelSize, from + last * kPixelSize, kPixelSize) == 0)
 			last--;
