@@ -171,6 +171,9 @@ TEST_F(MessageRunnerTest, RunnersOfARunningLooperShareItsOneTimerWait)
 {
 	BMessageRunner first(Target(), &mTick, kInterval);
 	BMessageRunner second(Target(), &mTick, 2 * kInterval);
+	// The second runner wakes a loop already waiting for the first, which
+	// then waits again: the wait counted is one begun after both were hosted.
+	clock().WakeAllTimerWaiters();
 	EXPECT_TRUE(clock().WaitForTimerWaiters(1));
 	EXPECT_EQ(1, clock().CountTimerWaiters());
 	EXPECT_EQ(1u, AdvanceAndCount(kInterval));
