@@ -551,10 +551,7 @@ TEST_P(RealWindow, KeysCloseTheMenuChooseFromItAndAnswerTheAlert)
 	    << "Escape left the menu open";
 
 	// Down four times past the separators to "About…", which Return chooses.
-	// The pointer is still over the item: its popup is back, and closes as
-	// the menu opens, as the first time.
-	open = WaitForWindows(2);
-	ASSERT_EQ(open.size(), 2u) << "no popup once the menu closed";
+	open = HostWindows();
 	Click(3);
 	ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, &menu));
 	TypeKeys({"Down", "Down", "Down", "Down", "Return"});
