@@ -12,6 +12,7 @@
 #include <Message.h>
 #include <PopUpMenu.h>
 #include <Screen.h>
+#include <Window.h>
 
 #include "MenuCommands.h"
 #include "Sensor.h"
@@ -211,13 +212,16 @@ void TargetAllItems(BMenu* menu, BHandler* target)
 
 } // namespace
 
-void SensorView::MouseDown(BPoint)
+void SensorView::MouseDown(BPoint where)
 {
-	BPoint where;
-	uint32 buttons = 0;
-	GetMouse(&where, &buttons, true);
+	// The buttons the press came with: on a busy tray a quick click's
+	// release already waits behind it, and asking now would find none down.
+	int32 buttons = 0;
+	const BMessage* press = Window()->CurrentMessage();
+	if (press == nullptr || press->FindInt32("buttons", &buttons) != B_OK)
+		return;
 	// The secondary button alone: a chord opens nothing.
-	if (buttons != B_SECONDARY_MOUSE_BUTTON)
+	if (static_cast<uint32>(buttons) != B_SECONDARY_MOUSE_BUTTON)
 		return;
 	ConvertToScreen(&where);
 

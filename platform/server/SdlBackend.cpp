@@ -140,6 +140,8 @@ private:
 	// Sends only the damaged part of the window's pixels to the desktop.
 	void _ShowDamage(SDL_Window* window, BRect damage);
 	void _Restack();
+	// Gives the keyboard, which a closed window had, to the front one.
+	void _KeepKeyboard();
 
 	SdlBackend& mBackend;
 	const DisplayScale& mScale;
@@ -253,12 +255,17 @@ void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 	}
 
 	std::vector<int32> naturalOrder;
+	bool keyboardWindowGone = false;
 	for (const Window& window : previous) {
-		if (window.window != nullptr)
+		if (window.window != nullptr) {
+			keyboardWindowGone |= SDL_GetKeyboardFocus() == window.window;
 			SDL_DestroyWindow(window.window);
-		else
+		} else {
 			naturalOrder.push_back(window.id);
+		}
 	}
+	if (keyboardWindowGone)
+		_KeepKeyboard();
 	// The desktop puts a new window in front; only another order needs
 	// raising, which may also focus the windows raised.
 	naturalOrder.insert(naturalOrder.end(), created.begin(), created.end());
@@ -415,6 +422,17 @@ void SdlBackend::Desktop::_ShowDamage(SDL_Window* window, BRect damage)
 	SDL_Rect shown;
 	if (SDL_IntersectRect(&rect, &pixels, &shown) == SDL_TRUE)
 		SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+}
+
+// Without a window manager X gives the keyboard of a window that closes to
+// no window, and one that opens takes it only once it is on the screen: the
+// keys typed in between, to a menu that opened as the popup closed, would be
+// lost. Any window of ours will do: the server hands each key on to the
+// window or the menu that takes it.
+void SdlBackend::Desktop::_KeepKeyboard()
+{
+	if (!mWindows.empty())
+		SDL_SetWindowInputFocus(mWindows.back().window);
 }
 
 void SdlBackend::Desktop::_Restack()

@@ -31,6 +31,9 @@ namespace {
 
 constexpr int32 kScreenWidth = 640;
 constexpr int32 kScreenHeight = 480;
+// How often a search for the host's windows is made before it counts as
+// finding none.
+constexpr int kSearchAttempts = 5;
 
 // 45 degrees is past temperature 0's default danger level (41); 38.5 is
 // below temperature 1's default warning level (50). The simulated W83697HF
@@ -243,11 +246,17 @@ protected:
 	// windowIds, when given, gets their X ids in the same order.
 	std::vector<Place> HostWindows(std::vector<std::string>* windowIds = nullptr)
 	{
+		// xdotool gives up its search, saying nothing, when a window closes
+		// as it looks at it (the X error ends it): a menu or the popup
+		// closing would leave the others out. Finding none is a failure too.
 		std::string ids;
-		// Finding none is a failure to xdotool.
-		ChildProcess::Run(
-		    {mXdotool, "search", "--onlyvisible", "--pid", std::to_string(mHost.Pid())},
-		    mEnvironment, &ids);
+		for (int attempt = 0; attempt < kSearchAttempts; attempt++) {
+			ids.clear();
+			if (ChildProcess::Run(
+			        {mXdotool, "search", "--onlyvisible", "--pid", std::to_string(mHost.Pid())},
+			        mEnvironment, &ids))
+				break;
+		}
 		std::vector<Place> windows;
 		std::istringstream idList(ids);
 		std::string id;

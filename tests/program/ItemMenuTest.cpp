@@ -380,6 +380,23 @@ TEST_F(ItemMenuTest, OnlyTheSecondaryButtonAloneOpensTheMenu)
 	}
 }
 
+// A quick click on a busy tray: its release already waits behind the press
+// when the item gets to the press.
+TEST_F(ItemMenuTest, AQuickClickOnABusyTrayOpensTheMenu)
+{
+	LoadItem();
+	Tick();
+	MoveOntoItem();
+	BWindow* tray = host().TrayWindow();
+	ASSERT_TRUE(tray->Lock());
+	BPrivate::DisplayServer& server = BPrivate::DisplayServer::Default();
+	server.PressButtons(B_SECONDARY_MOUSE_BUTTON, BPrivate::InputWait::kNoWait);
+	server.ReleaseButtons(B_SECONDARY_MOUSE_BUTTON, BPrivate::InputWait::kNoWait);
+	tray->Unlock();
+	Settle();
+	EXPECT_FALSE(MenuDump().empty()) << "the click opened no menu";
+}
+
 // Each time from the settings of that moment.
 TEST_F(ItemMenuTest, EachClickBuildsTheMenuAfresh)
 {
