@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include <LoadedImages.h>
+
 #include "DisplayBackend.h"
 
 namespace BPrivate {
@@ -41,15 +43,13 @@ status_t SdlBackendModule::Load(std::string* error)
 		if (access(mPath.c_str(), F_OK) != 0) {
 			mStatus = B_ENTRY_NOT_FOUND;
 			mError = "no desktop backend module " + mPath;
-		} else if (void* module = dlopen(mPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+		} else if (void* module = LoadedImages::Load(mPath, &mError)) {
 			mFactory = reinterpret_cast<SdlBackendFactory>(dlsym(module, kEntryPoint));
 			mStatus = mFactory != nullptr ? B_OK : B_ERROR;
 			if (mFactory == nullptr)
 				mError = mPath + " has no " + kEntryPoint;
 		} else {
-			const char* reason = dlerror();
 			mStatus = B_ERROR;
-			mError = reason != nullptr ? reason : "cannot load " + mPath;
 		}
 	}
 	*error = mError;
