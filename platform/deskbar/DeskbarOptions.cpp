@@ -95,6 +95,14 @@ status_t set_location(DeskbarOptions* options, const char* value, std::string* e
 	return B_BAD_VALUE;
 }
 
+status_t set_panel(DeskbarOptions* options, const char* value, std::string* error)
+{
+	if (parse_panel_mode_name(value, &options->panel))
+		return B_OK;
+	*error = std::string("--panel takes auto, xembed, sni or window, not '") + value + "'";
+	return B_BAD_VALUE;
+}
+
 status_t add_item(DeskbarOptions* options, const char* value, std::string*)
 {
 	options->items.push_back(value);
@@ -168,7 +176,7 @@ constexpr Option kOptions[] = {
     {"--location", true, set_location},  {"--item", true, add_item},
     {"--script", true, set_script},      {"--help", false, set_help},
     {"--version", false, set_version},   {"--autostart", true, set_autostart},
-    {"--screen", true, set_screen},
+    {"--screen", true, set_screen},      {"--panel", true, set_panel},
 };
 
 // Where the machine's own sensors and real ports come in.
@@ -282,6 +290,13 @@ std::string deskbar_usage(const char* programName)
                     ("/dev/misc/Via686" is DIR/misc/Via686)
   --location NAME   top, bottom, left-top, right-top (the default),
                     left-bottom or right-bottom
+  --panel MODE      where the items are shown:
+                      auto    the panel's tray when it gives the strip its
+                              width, else a StatusNotifierItem, else the own
+                              window
+                      xembed  docked in the panel's system tray
+                      sni     a StatusNotifierItem on the session bus
+                      window  a window of its own at --location (the default)
   --item PATH       load the item of the executable PATH at start
                     (its module is PATH-item.so, or PREFIX/lib/NAME/NAME-item.so
                     for PATH PREFIX/bin/NAME); may be given more than once

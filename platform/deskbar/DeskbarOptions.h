@@ -3,6 +3,7 @@
 #define _DESKBAR_OPTIONS_H
 
 #include <Deskbar.h>
+#include <PanelChoice.h>
 
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct DeskbarOptions
 	bool listSensors = false;
 	std::string devRoot;
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
+	// Where the items are shown: the panel's tray, the session bus or the
+	// own window at location.
+	PanelMode panel = PanelMode::kWindow;
 	std::vector<std::string> items;
 	std::string script;
 	bool help = false;

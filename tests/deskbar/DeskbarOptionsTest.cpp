@@ -30,6 +30,29 @@ TEST(DeskbarOptions, WithoutArgumentsTheDefaults)
 	EXPECT_TRUE(options.items.empty());
 	EXPECT_EQ(options.script, "");
 	EXPECT_FALSE(options.help);
+	EXPECT_EQ(options.panel, BPrivate::PanelMode::kWindow);
+}
+
+TEST(DeskbarOptions, EveryPanelModeName)
+{
+	using BPrivate::PanelMode;
+	const struct
+	{
+		const char* name;
+		PanelMode mode;
+	} kNames[] = {
+	    {"auto", PanelMode::kAuto},
+	    {"xembed", PanelMode::kXEmbed},
+	    {"sni", PanelMode::kSni},
+	    {"window", PanelMode::kWindow},
+	};
+	for (const auto& entry : kNames) {
+		SCOPED_TRACE(entry.name);
+		DeskbarOptions options;
+		std::string error;
+		ASSERT_EQ(parse({"--panel", entry.name}, &options, &error), B_OK) << error;
+		EXPECT_EQ(options.panel, entry.mode);
+	}
 }
 
 TEST(DeskbarOptions, EveryOptionTakesItsValue)
@@ -91,6 +114,9 @@ TEST(DeskbarOptions, BadArgumentsAreNamed)
 	    {{"--headless=yes"}, "--headless=yes"},
 	    {{"--board", "--script", "f"}, "--board needs a value"},
 	    {{"--item", "--headless"}, "--item needs a value"},
+	    {{"--panel", "tray"}, "tray"},
+	    {{"--panel", "SNI"}, "SNI"},
+	    {{"--panel"}, "--panel needs a value"},
 	};
 	for (const auto& bad : kCases) {
 		SCOPED_TRACE(bad.named);
@@ -111,6 +137,9 @@ TEST(DeskbarOptions, HelpNamesEveryOptionAndCommand)
 	                         "--item",
 	                         "--script",
 	                         "--help",
+	                         "--panel MODE",
+	                         "xembed",
+	                         "sni",
 	                         "load PATH",
 	                         "tick [N]",
 	                         "sleep MS",
