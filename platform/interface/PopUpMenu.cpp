@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include "MenuTracker.h"
+#include "PopUpMenuCatcher.h"
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
     : BMenu(name, layout)
@@ -45,6 +46,10 @@ BMenuItem* BPopUpMenu::_Go(BPoint where, bool deliversMessage, bool openAnyway, 
                            bool async)
 {
 	_WaitForTrack();
+	// A menu that deletes itself asks nothing of its caller afterwards, so
+	// a panel may show it instead.
+	if (async && AsyncAutoDestruct() && BPrivate::catch_pop_up_menu(this))
+		return nullptr;
 	BPrivate::MenuTrackOptions options;
 	options.where = where;
 	options.deliversMessage = deliversMessage;

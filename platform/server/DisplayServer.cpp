@@ -340,6 +340,32 @@ void DisplayServer::GetPointer(BPoint* where, uint32* buttons) const
 		*buttons = mButtons;
 }
 
+status_t DisplayServer::DeliverPointerEvent(int32 id, uint32 what, BPoint screenWhere,
+                                            uint32 buttons, bool overWindow)
+{
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		Window* window = _Find(id);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		BMessage* event = new BMessage(what);
+		event->AddInt64(input_field::kWhen, system_time());
+		event->AddPoint(input_field::kScreenWhere, screenWhere);
+		event->AddPoint(input_field::kWhere, BPoint(screenWhere.x - window->frame.left,
+		                                            screenWhere.y - window->frame.top));
+		event->AddInt32(input_field::kButtons, static_cast<int32>(buttons));
+		event->AddInt32(input_field::kModifiers, 0);
+		if (what == B_MOUSE_DOWN)
+			event->AddInt32(input_field::kClicks, 1);
+		if (!overWindow)
+			event->AddBool(input_field::kExitedWindow, true);
+		_Deliver(*window, event, latch);
+	}
+	latch->Wait();
+	return B_OK;
+}
+
 void DisplayServer::MovePointer(BPoint to, InputWait wait)
 {
 	auto latch = std::make_shared<InputLatch>();

@@ -117,6 +117,13 @@ public:
 	void MovePointer(BPoint to, InputWait wait = InputWait::kUntilHandled);
 	void PressButtons(uint32 buttons, InputWait wait = InputWait::kUntilHandled);
 	void ReleaseButtons(uint32 buttons, InputWait wait = InputWait::kUntilHandled);
+	// A pointer event (B_MOUSE_MOVED, B_MOUSE_DOWN, B_MOUSE_UP) for one
+	// window only, shown or not, at a point of the screen, leaving the
+	// pointer where it is: what a panel that shows the window's pixels
+	// reports of a pointer over them. Returns once the window handled it;
+	// B_BAD_VALUE for an unknown window.
+	status_t DeliverPointerEvent(int32 id, uint32 what, BPoint screenWhere, uint32 buttons,
+	                             bool overWindow = true);
 	// Starts dragging a copy of message from where the pointer is: moves
 	// carry it until every button is up, and then it is dropped on the
 	// window under the pointer, before that window's B_MOUSE_UP. offset is
