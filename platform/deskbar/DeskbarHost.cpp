@@ -9,6 +9,7 @@
 #include <Path.h>
 #include <RememberedItems.h>
 #include <Screen.h>
+#include <SniPanel.h>
 #include <SocketDirectory.h>
 #include <StatusText.h>
 #include <TrayLayout.h>
@@ -107,6 +108,8 @@ struct DeskbarHost::State
 	// Remembered items left out of this run only: still remembered.
 	std::vector<RememberedItems::Entry> held;
 	std::atomic<int32> setLocationCalls{0};
+	// Present unless the items stay in the own window.
+	std::unique_ptr<SniPanel> panel;
 
 	// Guarded by the tray window's lock.
 	std::vector<Item> items;
@@ -139,7 +142,14 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 
 	const TrayLayout empty = TrayLayout::Compute(BScreen().Frame(), options.location, {});
 	mState->window = new BPrivate::TrayWindow(empty.windowFrame);
+	const bool inPanel = _StartPanel();
+	// Shown and hidden at once it would flash on the desktop: it starts
+	// hidden instead.
+	if (inPanel)
+		mState->window->Hide();
 	mState->window->Show();
+	if (mState->panel)
+		mState->panel->Start(inPanel);
 
 	std::vector<RememberedItems::Entry> entries;
 	if (options.rememberItems) {
@@ -191,6 +201,10 @@ void DeskbarHost::Stop()
 	BPrivate::TrayWindow* window = mState->window;
 	if (window == nullptr)
 		return;
+	if (mState->panel) {
+		mState->panel->Stop();
+		mState->panel.reset();
+	}
 	if (mState->server != nullptr) {
 		mState->server->Stop();
 		mState->server.reset();
@@ -266,8 +280,17 @@ int32 DeskbarHost::CountSetLocationCalls() const
 	return mState->setLocationCalls;
 }
 
+PanelMode DeskbarHost::Panel() const
+{
+	return mState->panel && mState->panel->InPanel() ? PanelMode::kSni : PanelMode::kWindow;
+}
+
 BRect DeskbarHost::Frame() const
 {
+	// In the panel the item is where it was last clicked.
+	BRect clicked;
+	if (mState->panel && mState->panel->InPanel() && mState->panel->ActivationFrame(&clicked))
+		return clicked;
 	if (mState->window == nullptr || !mState->window->Lock())
 		return BRect(0, 0, 0, 0);
 	const BRect frame = mState->window->Frame();
@@ -279,7 +302,15 @@ deskbar_location DeskbarHost::Location(bool* isExpanded) const
 {
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
 	bool expanded = kDefaultExpanded;
-	if (mState->window != nullptr && mState->window->Lock()) {
+	BRect clicked;
+	if (mState->panel && mState->panel->InPanel() && mState->panel->ActivationFrame(&clicked)) {
+		// A panel's edge reads as the Deskbar's: the half of the screen the
+		// click was in.
+		const BRect screen = BScreen().Frame();
+		location =
+		    clicked.top < (screen.top + screen.bottom) / 2 ? B_DESKBAR_TOP : B_DESKBAR_BOTTOM;
+		expanded = false;
+	} else if (mState->window != nullptr && mState->window->Lock()) {
 		location = mState->location;
 		expanded = mState->expanded && keeps_expansion(location);
 		mState->window->Unlock();
@@ -389,6 +420,8 @@ status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32
 	const int32 newId = mState->nextId++;
 	mState->window->Tray()->AddChild(view);
 	mState->items.push_back(Item{newId, path, view});
+	if (mState->panel)
+		mState->panel->AddItem(view);
 	_Relayout();
 	_SaveItemsAfterShowing();
 	if (id != nullptr)
@@ -427,9 +460,36 @@ void DeskbarHost::_RemoveItemNow(const std::string& name)
 
 void DeskbarHost::_DestroyItem(Item& item)
 {
+	if (mState->panel)
+		mState->panel->RemoveItem(item.view);
 	item.view->RemoveSelf();
 	delete item.view;
 	item.view = nullptr;
+}
+
+bool DeskbarHost::_StartPanel()
+{
+	const PanelMode requested = mState->options.panel;
+	if (requested == PanelMode::kWindow)
+		return false;
+	const deskbar_location location = mState->options.location;
+	if (requested == PanelMode::kXEmbed) {
+		std::fprintf(stderr, "deskbar: %s (docking in an XEmbed tray is not available)\n",
+		             panel_notice(PanelMode::kWindow, PanelMode::kWindow, location, 0, 0).c_str());
+		return false;
+	}
+	PanelPresence presence;
+	presence.watcher = SniPanel::WatcherAnswers(mState->options.busAddress);
+	const PanelMode chosen = choose_panel_mode(requested, presence);
+	// The items stay on the bus in either mode, so a panel that appears
+	// later shows them.
+	mState->panel = std::make_unique<SniPanel>(
+	    mState->window, mState->options.busAddress, [requested, location](bool inPanel) {
+		    const PanelMode now = inPanel ? PanelMode::kSni : PanelMode::kWindow;
+		    std::fprintf(stderr, "deskbar: %s\n",
+		                 panel_notice(requested, now, location, 0, 0).c_str());
+	    });
+	return chosen == PanelMode::kSni;
 }
 
 void DeskbarHost::_Relayout()

@@ -21,6 +21,7 @@
 #define _DESKBAR_HOST_H
 
 #include <DeskbarService.h>
+#include <PanelChoice.h>
 #include <RememberedItems.h>
 
 #include <functional>
@@ -51,6 +52,11 @@ struct DeskbarHostOptions
 	std::string itemsFile;
 	// Listen on the user's Deskbar socket.
 	bool serveSocket = false;
+	// Where the items are shown; anything but the own window says so in a
+	// line on stderr whenever it changes.
+	PanelMode panel = PanelMode::kWindow;
+	// The session bus StatusNotifierItems go to; empty for the user's.
+	std::string busAddress;
 };
 
 class DeskbarHost : public DeskbarService
@@ -92,6 +98,9 @@ public:
 	// Whether the item of that executable is in the tray.
 	bool HasItemOf(const std::string& executablePath) const;
 
+	// Where the items are now: kSni while a panel shows them, else kWindow.
+	PanelMode Panel() const;
+
 	// How often SetLocation has been asked for since Start.
 	int32 CountSetLocationCalls() const;
 
@@ -118,6 +127,9 @@ private:
 	status_t _RestoreItem(const std::string& path, const BMessage& archive);
 	void _RemoveItemNow(const std::string& name);
 	void _DestroyItem(Item& item);
+	// The panel for the items, when one is asked for; true when a panel
+	// shows them from the start.
+	bool _StartPanel();
 	void _Relayout();
 	void _SaveItemsAfterShowing();
 	void _SaveItems();

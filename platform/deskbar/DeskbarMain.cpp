@@ -213,6 +213,7 @@ int main(int argc, char** argv)
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;
 	hostOptions.items = options.items;
+	hostOptions.panel = options.panel;
 	// A script may run beside the user's own Deskbar: it then keeps to itself.
 	hostOptions.serveSocket = !(clock != nullptr && DeskbarClient::HostAnswers());
 

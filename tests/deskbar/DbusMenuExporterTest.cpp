@@ -7,7 +7,7 @@
 #include <PopUpMenu.h>
 
 #include "../interface/MessageTarget.h"
-#include "PrivateSessionBus.h"
+#include <PrivateSessionBus.h>
 
 #include <gtest/gtest.h>
 

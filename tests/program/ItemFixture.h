@@ -81,8 +81,13 @@ protected:
 	void StartHost(deskbar_location location = B_DESKBAR_RIGHT_TOP)
 	{
 		BPrivate::DeskbarHostOptions options;
-		options.rememberItems = false;
 		options.location = location;
+		StartHost(options);
+	}
+
+	void StartHost(BPrivate::DeskbarHostOptions options)
+	{
+		options.rememberItems = false;
 		ASSERT_EQ(mHost.Start(options), B_OK);
 	}
 

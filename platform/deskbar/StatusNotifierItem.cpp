@@ -1,0 +1,269 @@
+#include <StatusNotifierItem.h>
+
+#include <Errors.h>
+
+#include <cstring>
+
+#include <systemd/sd-bus.h>
+
+namespace BPrivate {
+
+namespace {
+
+constexpr char kCategory[] = "Hardware";
+constexpr char kStatus[] = "Active";
+constexpr char kOwnerChangedRule[] =
+    "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+    "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'";
+
+StatusNotifierItem* item_of(void* self)
+{
+	return static_cast<StatusNotifierItem*>(self);
+}
+
+int append_pixmap(sd_bus_message* reply, const IconPixmap& icon)
+{
+	int result = sd_bus_message_open_container(reply, 'r', "iiay");
+	if (result >= 0)
+		result = sd_bus_message_append(reply, "ii", icon.width, icon.height);
+	if (result >= 0)
+		result = sd_bus_message_append_array(reply, 'y', icon.argb.data(), icon.argb.size());
+	if (result >= 0)
+		result = sd_bus_message_close_container(reply);
+	return result;
+}
+
+} // namespace
+
+struct StatusNotifierItem::Calls
+{
+	static int String(sd_bus_message* reply, const char* value)
+	{
+		return sd_bus_message_append(reply, "s", value);
+	}
+
+	static int Id(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* self,
+	              sd_bus_error*)
+	{
+		return String(reply, item_of(self)->mId.c_str());
+	}
+
+	static int Title(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+	                 void* self, sd_bus_error*)
+	{
+		return String(reply, item_of(self)->mTitle.c_str());
+	}
+
+	static int IconPixmaps(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+	                       void* self, sd_bus_error*)
+	{
+		const IconPixmap strip = item_of(self)->Icon();
+		int result = sd_bus_message_open_container(reply, 'a', "(iiay)");
+		if (result >= 0 && !strip.IsEmpty())
+			result = append_pixmap(reply, strip);
+		if (result >= 0 && !strip.IsEmpty())
+			result = append_pixmap(reply, strip.Square(kSquareSide));
+		if (result >= 0)
+			result = sd_bus_message_close_container(reply);
+		return result;
+	}
+
+	// Plain text only: some hosts show markup as an empty box.
+	static int ToolTip(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+	                   void* self, sd_bus_error*)
+	{
+		int result = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+		if (result >= 0)
+			result = sd_bus_message_append(reply, "s", "");
+		if (result >= 0)
+			result = sd_bus_message_append(reply, "a(iiay)", 0);
+		if (result >= 0)
+			result = sd_bus_message_append(reply, "ss", item_of(self)->mTitle.c_str(), "");
+		if (result >= 0)
+			result = sd_bus_message_close_container(reply);
+		return result;
+	}
+
+	static int Activate(sd_bus_message* call, void* self, sd_bus_error*)
+	{
+		int32 x = 0;
+		int32 y = 0;
+		const int result = sd_bus_message_read(call, "ii", &x, &y);
+		if (result < 0)
+			return result;
+		if (item_of(self)->mHooks.activate)
+			item_of(self)->mHooks.activate(x, y);
+		return sd_bus_reply_method_return(call, "");
+	}
+
+	// The menu is the dbusmenu object's to show; other clicks do nothing,
+	// as they do on the own window.
+	static int Ignored(sd_bus_message* call, void*, sd_bus_error*)
+	{
+		return sd_bus_reply_method_return(call, "");
+	}
+
+	static int WatcherOwnerChanged(sd_bus_message* signal, void* self, sd_bus_error*)
+	{
+		const char* name = nullptr;
+		const char* oldOwner = nullptr;
+		const char* newOwner = nullptr;
+		if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0 ||
+		    std::strcmp(name, kWatcherName) != 0)
+			return 0;
+		StatusNotifierItem* item = item_of(self);
+		const bool present = newOwner[0] != '\0';
+		item->mRegistered = false;
+		if (present)
+			item->_Register(sd_bus_message_get_bus(signal));
+		if (item->mHooks.watcherChanged)
+			item->mHooks.watcherChanged(present);
+		return 0;
+	}
+
+	static int Registered(sd_bus_message* reply, void* self, sd_bus_error*)
+	{
+		item_of(self)->mRegistered = !sd_bus_message_is_method_error(reply, nullptr);
+		return 0;
+	}
+};
+
+StatusNotifierItem::StatusNotifierItem(std::string id, std::string title, Hooks hooks)
+    : mId(std::move(id)), mTitle(std::move(title)), mHooks(std::move(hooks)), mMenu([this] {
+	      if (mHooks.openMenu)
+		      mHooks.openMenu();
+      })
+{
+}
+
+StatusNotifierItem::~StatusNotifierItem()
+{
+	Stop();
+}
+
+status_t StatusNotifierItem::Start(const std::string& address, std::string* error)
+{
+	static const sd_bus_vtable kVtable[] = {
+	    SD_BUS_VTABLE_START(0),
+	    SD_BUS_PROPERTY(
+	        "Category", "s",
+	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+	           sd_bus_error*) { return Calls::String(reply, kCategory); },
+	        0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("Id", "s", Calls::Id, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("Title", "s", Calls::Title, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY(
+	        "Status", "s",
+	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+	           sd_bus_error*) { return Calls::String(reply, kStatus); },
+	        0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY(
+	        "WindowId", "i",
+	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+	           sd_bus_error*) { return sd_bus_message_append(reply, "i", 0); },
+	        0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY(
+	        "IconName", "s",
+	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+	           sd_bus_error*) { return Calls::String(reply, ""); },
+	        0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", Calls::IconPixmaps, 0, 0),
+	    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", Calls::ToolTip, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY(
+	        "ItemIsMenu", "b",
+	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+	           sd_bus_error*) { return sd_bus_message_append(reply, "b", 0); },
+	        0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY(
+	        "Menu", "o",
+	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+	           sd_bus_error*) { return sd_bus_message_append(reply, "o", kMenuPath); },
+	        0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_METHOD("Activate", "ii", "", Calls::Activate, SD_BUS_VTABLE_UNPRIVILEGED),
+	    SD_BUS_METHOD("SecondaryActivate", "ii", "", Calls::Ignored, SD_BUS_VTABLE_UNPRIVILEGED),
+	    SD_BUS_METHOD("ContextMenu", "ii", "", Calls::Ignored, SD_BUS_VTABLE_UNPRIVILEGED),
+	    SD_BUS_METHOD("Scroll", "is", "", Calls::Ignored, SD_BUS_VTABLE_UNPRIVILEGED),
+	    SD_BUS_SIGNAL("NewIcon", "", 0),
+	    SD_BUS_SIGNAL("NewToolTip", "", 0),
+	    SD_BUS_SIGNAL("NewStatus", "s", 0),
+	    SD_BUS_VTABLE_END,
+	};
+	status_t status = mLoop.Open(address, error);
+	if (status != B_OK)
+		return status;
+	mLoop.Perform([&](sd_bus* bus) {
+		if (sd_bus_add_object_vtable(bus, &mObjectSlot, kPath, kInterface, kVtable, this) < 0 ||
+		    mMenu.Attach(bus, kMenuPath) != B_OK ||
+		    sd_bus_add_match(bus, &mWatcherSlot, kOwnerChangedRule, Calls::WatcherOwnerChanged,
+		                     this) < 0) {
+			*error = "cannot export the item on the bus";
+			status = B_ERROR;
+			return;
+		}
+		_Register(bus);
+	});
+	if (status == B_OK)
+		status = mLoop.Start();
+	return status;
+}
+
+void StatusNotifierItem::Stop()
+{
+	mLoop.Perform([this](sd_bus*) {
+		mWatcherSlot = sd_bus_slot_unref(mWatcherSlot);
+		mMenu.Detach();
+		mObjectSlot = sd_bus_slot_unref(mObjectSlot);
+	});
+	mLoop.Stop();
+	mRegistered = false;
+}
+
+bool StatusNotifierItem::IsRegistered() const
+{
+	return mRegistered;
+}
+
+bool StatusNotifierItem::WatcherPresent()
+{
+	int hasOwner = 0;
+	mLoop.Perform([&](sd_bus* bus) {
+		sd_bus_message* reply = nullptr;
+		if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+		                       "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
+		                       kWatcherName) >= 0 &&
+		    sd_bus_message_read(reply, "b", &hasOwner) < 0)
+			hasOwner = 0;
+		sd_bus_message_unref(reply);
+	});
+	return hasOwner != 0;
+}
+
+void StatusNotifierItem::SetIcon(const IconPixmap& strip)
+{
+	{
+		std::lock_guard guard(mIconLock);
+		if (strip == mIcon)
+			return;
+		mIcon = strip;
+	}
+	mLoop.Perform([](sd_bus* bus) { sd_bus_emit_signal(bus, kPath, kInterface, "NewIcon", ""); });
+}
+
+IconPixmap StatusNotifierItem::Icon() const
+{
+	std::lock_guard guard(mIconLock);
+	return mIcon;
+}
+
+void StatusNotifierItem::_Register(sd_bus* bus)
+{
+	const char* name = nullptr;
+	if (sd_bus_get_unique_name(bus, &name) < 0)
+		return;
+	// A watcher that is not there answers with an error, which leaves the
+	// item unregistered until one appears.
+	sd_bus_call_method_async(bus, nullptr, kWatcherName, kWatcherPath, kWatcherInterface,
+	                         "RegisterStatusNotifierItem", Calls::Registered, this, "s", name);
+}
+
+} // namespace BPrivate

@@ -1,0 +1,93 @@
+// One Deskbar item as a StatusNotifierItem on the session bus: the object
+// /StatusNotifierItem with the item's icon in two sizes and its menu as a
+// dbusmenu object at /MenuBar, registered with the StatusNotifierWatcher,
+// and again whenever the watcher changes hands (a panel restarting). Each
+// item has a connection and a bus loop of its own.
+//
+// The hooks run in the bus loop's thread: activate with the root
+// coordinates of a primary click, openMenu to have the item's menu handed to
+// Menu().SetMenu before it returns, watcherChanged when a watcher comes or
+// goes.
+#ifndef _STATUS_NOTIFIER_ITEM_H
+#define _STATUS_NOTIFIER_ITEM_H
+
+#include <BusLoop.h>
+#include <DbusMenuExporter.h>
+#include <IconPixmap.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+typedef struct sd_bus_slot sd_bus_slot;
+
+namespace BPrivate {
+
+class StatusNotifierItem
+{
+public:
+	static constexpr char kPath[] = "/StatusNotifierItem";
+	static constexpr char kMenuPath[] = "/MenuBar";
+	static constexpr char kInterface[] = "org.kde.StatusNotifierItem";
+	static constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
+	static constexpr char kWatcherPath[] = "/StatusNotifierWatcher";
+	static constexpr char kWatcherInterface[] = "org.kde.StatusNotifierWatcher";
+	// The square offered beside the strip: a side that holds one reading.
+	static constexpr int32 kSquareSide = 24;
+
+	struct Hooks
+	{
+		std::function<void(int32 x, int32 y)> activate;
+		std::function<void()> openMenu;
+		std::function<void(bool present)> watcherChanged;
+	};
+
+	// id names the item on the bus (its view's name); title is what hosts
+	// show for it.
+	StatusNotifierItem(std::string id, std::string title, Hooks hooks);
+	~StatusNotifierItem();
+
+	StatusNotifierItem(const StatusNotifierItem&) = delete;
+	StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+	// Connects to the bus at address ("" for the session's), exports the
+	// objects and registers with the watcher if one runs. B_ERROR with error
+	// saying why the bus cannot be had.
+	[[nodiscard]] status_t Start(const std::string& address, std::string* error);
+	void Stop();
+
+	// Whether a watcher runs and accepted the item.
+	bool IsRegistered() const;
+	// Whether a watcher owns its name on the bus now.
+	bool WatcherPresent();
+
+	// The strip as drawn; hosts learn of it (NewIcon) only when its pixels
+	// changed.
+	void SetIcon(const IconPixmap& strip);
+	IconPixmap Icon() const;
+
+	DbusMenuExporter& Menu() { return mMenu; }
+
+private:
+	struct Calls;
+	friend struct Calls;
+
+	void _Register(sd_bus* bus);
+
+	std::string mId;
+	std::string mTitle;
+	Hooks mHooks;
+	BusLoop mLoop;
+	DbusMenuExporter mMenu;
+	sd_bus_slot* mObjectSlot = nullptr;
+	sd_bus_slot* mWatcherSlot = nullptr;
+	std::atomic<bool> mRegistered{false};
+
+	mutable std::mutex mIconLock;
+	IconPixmap mIcon;
+};
+
+} // namespace BPrivate
+
+#endif // _STATUS_NOTIFIER_ITEM_H

@@ -1,0 +1,422 @@
+// The item in a panel as a StatusNotifierItem, against a session bus of the
+// test's own and a watcher of its own on it: the item joins the panel when
+// the watcher appears and goes back to its own window when it goes; the
+// panel gets the item's pixels, its own menu's tree, and a click there does
+// what the same choice in the own menu does.
+#include <BusLoop.h>
+#include <DisplayServer.h>
+#include <PrivateSessionBus.h>
+#include <ScriptRunner.h>
+#include <StatusNotifierItem.h>
+#include <Surface.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ItemFixture.h"
+
+using BPrivate::BusLoop;
+using BPrivate::PanelMode;
+using BPrivate::StatusNotifierItem;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+template <typename Condition> bool eventually(Condition condition)
+{
+	const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > giveUp)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
+}
+
+// A StatusNotifierWatcher as a panel runs one: it takes the well-known name
+// and keeps the services that registered.
+class FakeWatcher
+{
+public:
+	explicit FakeWatcher(const std::string& address)
+	{
+		std::string error;
+		EXPECT_EQ(mLoop.Open(address, &error), B_OK) << error;
+		EXPECT_EQ(mLoop.Start(), B_OK);
+	}
+
+	~FakeWatcher()
+	{
+		mLoop.Perform([this](sd_bus*) { mSlot = sd_bus_slot_unref(mSlot); });
+		mLoop.Stop();
+	}
+
+	void Appear()
+	{
+		static const sd_bus_vtable kVtable[] = {
+		    SD_BUS_VTABLE_START(0),
+		    SD_BUS_METHOD("RegisterStatusNotifierItem", "s", "", Register,
+		                  SD_BUS_VTABLE_UNPRIVILEGED),
+		    SD_BUS_VTABLE_END,
+		};
+		mLoop.Perform([this](sd_bus* bus) {
+			EXPECT_GE(sd_bus_add_object_vtable(bus, &mSlot, StatusNotifierItem::kWatcherPath,
+			                                   StatusNotifierItem::kWatcherInterface, kVtable,
+			                                   this),
+			          0);
+			EXPECT_GE(sd_bus_request_name(bus, StatusNotifierItem::kWatcherName, 0), 0);
+		});
+	}
+
+	void Vanish()
+	{
+		mLoop.Perform([this](sd_bus* bus) {
+			sd_bus_release_name(bus, StatusNotifierItem::kWatcherName);
+			mSlot = sd_bus_slot_unref(mSlot);
+		});
+	}
+
+	std::vector<std::string> Registered()
+	{
+		std::lock_guard guard(mLock);
+		return mRegistered;
+	}
+
+private:
+	static int Register(sd_bus_message* call, void* self, sd_bus_error*)
+	{
+		const char* service = nullptr;
+		const int result = sd_bus_message_read(call, "s", &service);
+		if (result < 0)
+			return result;
+		FakeWatcher* watcher = static_cast<FakeWatcher*>(self);
+		{
+			std::lock_guard guard(watcher->mLock);
+			watcher->mRegistered.push_back(service);
+		}
+		return sd_bus_reply_method_return(call, "");
+	}
+
+	BusLoop mLoop;
+	sd_bus_slot* mSlot = nullptr;
+	std::mutex mLock;
+	std::vector<std::string> mRegistered;
+};
+
+struct Pixmap
+{
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint8> argb;
+};
+
+// A dbusmenu layout written as the script's menu-dump writes a menu: one
+// line per item, two blanks deeper per level, " [x]" marked, " [-]"
+// disabled, " >" a submenu, "----" a separator.
+int dump_node(sd_bus_message* reply, int32 depth, std::ostream& out)
+{
+	int32 id = 0;
+	int result = sd_bus_message_enter_container(reply, 'r', "ia{sv}av");
+	if (result >= 0)
+		result = sd_bus_message_read(reply, "i", &id);
+	std::string label;
+	bool separator = false;
+	bool marked = false;
+	bool disabled = false;
+	bool submenu = false;
+	if (result >= 0)
+		result = sd_bus_message_enter_container(reply, 'a', "{sv}");
+	while (result > 0) {
+		result = sd_bus_message_enter_container(reply, 'e', "sv");
+		if (result <= 0)
+			break;
+		const char* key = nullptr;
+		const char* type = nullptr;
+		sd_bus_message_read(reply, "s", &key);
+		sd_bus_message_peek_type(reply, nullptr, &type);
+		sd_bus_message_enter_container(reply, 'v', type);
+		const std::string name = key;
+		if (std::string(type) == "s") {
+			const char* text = nullptr;
+			sd_bus_message_read(reply, "s", &text);
+			if (name == "label") {
+				for (const char* c = text; *c != '\0'; c++) {
+					if (*c == '_' && c[1] == '_')
+						c++;
+					label += *c;
+				}
+			}
+			separator = separator || (name == "type" && std::string(text) == "separator");
+			submenu = submenu || (name == "children-display" && std::string(text) == "submenu");
+		} else if (std::string(type) == "i") {
+			int32 state = 0;
+			sd_bus_message_read(reply, "i", &state);
+			marked = marked || (name == "toggle-state" && state == 1);
+		} else if (std::string(type) == "b") {
+			int enabled = 1;
+			sd_bus_message_read(reply, "b", &enabled);
+			disabled = disabled || (name == "enabled" && !enabled);
+		} else {
+			sd_bus_message_skip(reply, type);
+		}
+		sd_bus_message_exit_container(reply);
+		result = sd_bus_message_exit_container(reply);
+	}
+	if (result >= 0)
+		result = sd_bus_message_exit_container(reply);
+	if (depth > 0) {
+		out << std::string(2 * depth, ' ');
+		if (separator)
+			out << "----\n";
+		else
+			out << label << (marked ? " [x]" : "") << (disabled ? " [-]" : "")
+			    << (submenu ? " >" : "") << "\n";
+	}
+	if (result >= 0)
+		result = sd_bus_message_enter_container(reply, 'a', "v");
+	while (result > 0) {
+		result = sd_bus_message_enter_container(reply, 'v', "(ia{sv}av)");
+		if (result <= 0)
+			break;
+		result = dump_node(reply, depth + 1, out);
+		if (result >= 0)
+			result = sd_bus_message_exit_container(reply);
+	}
+	if (result >= 0)
+		result = sd_bus_message_exit_container(reply);
+	if (result >= 0)
+		result = sd_bus_message_exit_container(reply);
+	return result;
+}
+
+// The id of the item at the end of path (labels from the top down), or -1.
+int32 find_id(sd_bus_message* reply, const std::vector<std::string>& path, size_t depth,
+              bool onPath);
+
+class PanelItemTest : public ItemFixture
+{
+protected:
+	void SetUp() override
+	{
+		ItemFixture::SetUp();
+		ASSERT_TRUE(mBus.Ready()) << "no dbus-daemon";
+	}
+
+	void StartInPanelMode()
+	{
+		BPrivate::DeskbarHostOptions options;
+		options.panel = PanelMode::kSni;
+		options.busAddress = mBus.Address();
+		StartHost(options);
+		AddItem();
+		Tick();
+	}
+
+	testing::AssertionResult Script(const std::string& text)
+	{
+		BPrivate::ScriptRunner runner(host(), clock());
+		std::string error;
+		if (runner.Run(text, &error) != B_OK)
+			return testing::AssertionFailure() << error;
+		return testing::AssertionSuccess();
+	}
+
+	// The own menu's tree, opened with the secondary button on the item in
+	// its own window, without the menu's name.
+	std::string OwnMenuDump()
+	{
+		const std::string path = Directory() + "/menu.txt";
+		EXPECT_TRUE(
+		    Script("press secondary item Calidra\nrelease\nmenu-dump " + path + "\nkey Escape\n"));
+		std::ifstream file(path);
+		const std::string dump{std::istreambuf_iterator<char>(file), {}};
+		return dump.substr(dump.find('\n') + 1);
+	}
+
+	// The item's service on the bus, once the watcher has it.
+	std::string Service()
+	{
+		const std::vector<std::string> registered = mWatcher.Registered();
+		return registered.empty() ? "" : registered.back();
+	}
+
+	Pixmap Strip()
+	{
+		Pixmap strip;
+		sd_bus_message* reply = nullptr;
+		if (sd_bus_get_property(mBus.Client(), Service().c_str(), StatusNotifierItem::kPath,
+		                        StatusNotifierItem::kInterface, "IconPixmap", nullptr, &reply,
+		                        "a(iiay)") < 0)
+			return strip;
+		const void* bytes = nullptr;
+		size_t size = 0;
+		if (sd_bus_message_enter_container(reply, 'a', "(iiay)") > 0 &&
+		    sd_bus_message_enter_container(reply, 'r', "iiay") > 0 &&
+		    sd_bus_message_read(reply, "ii", &strip.width, &strip.height) >= 0 &&
+		    sd_bus_message_read_array(reply, 'y', &bytes, &size) >= 0) {
+			const uint8* first = static_cast<const uint8*>(bytes);
+			strip.argb.assign(first, first + size);
+		}
+		sd_bus_message_unref(reply);
+		return strip;
+	}
+
+	// The item's pixels in the tray window, as ARGB bytes.
+	Pixmap ItemPixels()
+	{
+		Pixmap pixels;
+		BWindow* tray = host().TrayWindow();
+		if (!tray->Lock())
+			return pixels;
+		const BRect frame = Item()->ConvertToParent(Item()->Bounds());
+		const int32 token = tray->_ServerToken();
+		tray->Unlock();
+		BPrivate::Surface window;
+		if (BPrivate::DisplayServer::Default().ReadWindow(token, &window) != B_OK)
+			return pixels;
+		pixels.width = frame.IntegerWidth() + 1;
+		pixels.height = frame.IntegerHeight() + 1;
+		for (int32 y = 0; y < pixels.height; y++) {
+			for (int32 x = 0; x < pixels.width; x++) {
+				const uint8* bgra = window.PixelAt(static_cast<int32>(frame.left) + x,
+				                                   static_cast<int32>(frame.top) + y);
+				pixels.argb.insert(pixels.argb.end(), {bgra[3], bgra[2], bgra[1], bgra[0]});
+			}
+		}
+		return pixels;
+	}
+
+	std::string PanelMenuDump(sd_bus_message** layout = nullptr)
+	{
+		sd_bus_message* reply = nullptr;
+		std::ostringstream dump;
+		if (sd_bus_call_method(mBus.Client(), Service().c_str(), StatusNotifierItem::kMenuPath,
+		                       "com.canonical.dbusmenu", "GetLayout", nullptr, &reply, "iias", 0,
+		                       -1, 0) < 0)
+			return "no layout";
+		uint32 revision = 0;
+		sd_bus_message_read(reply, "u", &revision);
+		EXPECT_GE(dump_node(reply, 0, dump), 0);
+		if (layout != nullptr) {
+			sd_bus_message_rewind(reply, 1);
+			sd_bus_message_read(reply, "u", &revision);
+			*layout = reply;
+		} else {
+			sd_bus_message_unref(reply);
+		}
+		return dump.str();
+	}
+
+	PrivateSessionBus mBus;
+	FakeWatcher mWatcher{mBus.Address()};
+};
+
+int32 find_id(sd_bus_message* reply, const std::vector<std::string>& path, size_t depth,
+              bool onPath)
+{
+	int32 id = -1;
+	if (sd_bus_message_enter_container(reply, 'r', "ia{sv}av") <= 0 ||
+	    sd_bus_message_read(reply, "i", &id) < 0)
+		return -1;
+	std::string label;
+	sd_bus_message_enter_container(reply, 'a', "{sv}");
+	while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+		const char* key = nullptr;
+		sd_bus_message_read(reply, "s", &key);
+		if (std::string(key) == "label") {
+			const char* text = nullptr;
+			sd_bus_message_read(reply, "v", "s", &text);
+			label = text;
+		} else {
+			sd_bus_message_skip(reply, "v");
+		}
+		sd_bus_message_exit_container(reply);
+	}
+	sd_bus_message_exit_container(reply);
+	onPath = onPath && (depth == 0 || label == path[depth - 1]);
+	int32 found = onPath && depth == path.size() ? id : -1;
+	sd_bus_message_enter_container(reply, 'a', "v");
+	while (sd_bus_message_enter_container(reply, 'v', "(ia{sv}av)") > 0) {
+		const int32 below = find_id(reply, path, depth + 1, onPath && depth < path.size());
+		found = found >= 0 ? found : below;
+		sd_bus_message_exit_container(reply);
+	}
+	sd_bus_message_exit_container(reply);
+	sd_bus_message_exit_container(reply);
+	return found;
+}
+
+} // namespace
+
+TEST_F(PanelItemTest, AWatcherThatComesAndGoesMovesTheItem)
+{
+	StartInPanelMode();
+	// No watcher yet: the item is in its own window.
+	EXPECT_EQ(host().Panel(), PanelMode::kWindow);
+	EXPECT_FALSE(host().TrayWindow()->IsHidden());
+
+	mWatcher.Appear();
+	ASSERT_TRUE(eventually([&] { return !Service().empty(); })) << "the item never registered";
+	ASSERT_TRUE(eventually([&] { return host().Panel() == PanelMode::kSni; }));
+	EXPECT_TRUE(host().TrayWindow()->IsHidden());
+
+	mWatcher.Vanish();
+	ASSERT_TRUE(eventually([&] { return host().Panel() == PanelMode::kWindow; }));
+	EXPECT_FALSE(host().TrayWindow()->IsHidden());
+
+	mWatcher.Appear();
+	ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == 2; }))
+	    << "a panel that restarted did not get the item again";
+	EXPECT_TRUE(eventually([&] { return host().Panel() == PanelMode::kSni; }));
+}
+
+TEST_F(PanelItemTest, ThePanelShowsTheItemsPixelsMenuAndChoices)
+{
+	chip().PinTemperature(1, 40);
+	StartInPanelMode();
+	const std::string ownMenu = OwnMenuDump();
+	ASSERT_FALSE(ownMenu.empty());
+
+	mWatcher.Appear();
+	ASSERT_TRUE(eventually([&] { return host().Panel() == PanelMode::kSni; }));
+	ASSERT_TRUE(eventually([&] { return !Service().empty(); }));
+
+	// The strip 1:1, as the tray window draws it.
+	const Pixmap drawn = ItemPixels();
+	ASSERT_GT(drawn.width, 0);
+	ASSERT_TRUE(eventually([&] { return Strip().argb == drawn.argb; }))
+	    << "the panel never got the item's pixels";
+	EXPECT_EQ(Strip().width, drawn.width);
+	EXPECT_EQ(Strip().height, drawn.height);
+
+	// The panel's tree is the own menu's, opened afresh for it.
+	sd_bus_message* layout = nullptr;
+	EXPECT_EQ(PanelMenuDump(&layout), ownMenu);
+	const int32 id =
+	    find_id(layout, {"Sensor Settings", "Temperature 2", "Warn Threshold", "35°"}, 0, true);
+	sd_bus_message_unref(layout);
+	ASSERT_GT(id, 0);
+
+	// Chosen in the panel, the threshold recolours the second reading.
+	ASSERT_GE(sd_bus_call_method(mBus.Client(), Service().c_str(), StatusNotifierItem::kMenuPath,
+	                             "com.canonical.dbusmenu", "Event", nullptr, nullptr, "isvu", id,
+	                             "clicked", "i", 0, 0),
+	          0);
+	Tick();
+	const Pixmap recoloured = ItemPixels();
+	EXPECT_NE(recoloured.argb, drawn.argb);
+	EXPECT_TRUE(eventually([&] { return Strip().argb == recoloured.argb; }));
+	StopHost();
+	int32 warnLevel = 0;
+	EXPECT_EQ(ReadSettings().FindInt32("TempWarnLevel", 1, &warnLevel), B_OK);
+	EXPECT_EQ(warnLevel, 35);
+}
