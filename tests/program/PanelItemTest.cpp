@@ -6,6 +6,7 @@
 #include <BusLoop.h>
 #include <DisplayServer.h>
 #include <PrivateSessionBus.h>
+#include <Screen.h>
 #include <ScriptRunner.h>
 #include <StatusNotifierItem.h>
 #include <Surface.h>
@@ -419,4 +420,38 @@ TEST_F(PanelItemTest, ThePanelShowsTheItemsPixelsMenuAndChoices)
 	int32 warnLevel = 0;
 	EXPECT_EQ(ReadSettings().FindInt32("TempWarnLevel", 1, &warnLevel), B_OK);
 	EXPECT_EQ(warnLevel, 35);
+}
+
+TEST_F(PanelItemTest, APrimaryClickInThePanelTogglesThePopupBesideIt)
+{
+	StartInPanelMode();
+	mWatcher.Appear();
+	ASSERT_TRUE(eventually([&] { return host().Panel() == PanelMode::kSni; }));
+	ASSERT_TRUE(eventually([&] { return !Service().empty(); }));
+	const auto activate = [&](int32 x, int32 y) {
+		return sd_bus_call_method(mBus.Client(), Service().c_str(), StatusNotifierItem::kPath,
+		                          StatusNotifierItem::kInterface, "Activate", nullptr, nullptr,
+		                          "ii", x, y);
+	};
+
+	// A click on a top panel: the popup opens below the item placed at the
+	// click, flush with the screen's right edge, as below a top Deskbar.
+	constexpr int32 kX = 600;
+	constexpr int32 kY = 4;
+	ASSERT_GE(activate(kX, kY), 0);
+	ASSERT_TRUE(eventually([] { return Popup() != nullptr; })) << "no popup";
+	EXPECT_EQ(host().Location(nullptr), B_DESKBAR_TOP);
+	KalPopup* popup = Popup();
+	ASSERT_TRUE(popup->Lock());
+	const BRect frame = popup->Frame();
+	popup->Unlock();
+	BWindow* tray = host().TrayWindow();
+	ASSERT_TRUE(tray->Lock());
+	const float itemHeight = Item()->Bounds().Height();
+	tray->Unlock();
+	EXPECT_EQ(frame.top, kY + itemHeight + 2);
+	EXPECT_EQ(frame.right, BScreen().Frame().right);
+
+	ASSERT_GE(activate(kX, kY), 0);
+	EXPECT_TRUE(eventually([] { return Popup() == nullptr; })) << "the popup stayed open";
 }
