@@ -10,7 +10,11 @@ namespace BPrivate {
 namespace {
 
 // A surface pixel is blue, green, red, alpha.
-enum : int32 { kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3 };
+enum : int32 { kBlue = 0, kGreen = 1, kRed = 2 };
+
+// A window is opaque on the screen whatever alpha its drawing left (the
+// item draws its colours with alpha 0): so is its icon.
+constexpr uint8 kOpaque = 255;
 
 } // namespace
 
@@ -31,7 +35,7 @@ IconPixmap IconPixmap::FromWindow(const Surface& window, BRect frame)
 		for (int32 x = 0; x < width; x++) {
 			const uint8* pixel = window.PixelAt(left + x, top + y);
 			icon.argb.insert(icon.argb.end(),
-			                 {pixel[kAlpha], pixel[kRed], pixel[kGreen], pixel[kBlue]});
+			                 {kOpaque, pixel[kRed], pixel[kGreen], pixel[kBlue]});
 		}
 	}
 	return icon;

@@ -20,8 +20,8 @@ struct IconPixmap
 	int32 height = 0;
 	std::vector<uint8> argb;
 
-	// The pixels of frame (inclusive edges) in a window's drawing; empty
-	// when frame is not inside it.
+	// The pixels of frame (inclusive edges) in a window's drawing, opaque as
+	// the window shows them; empty when frame is not inside it.
 	static IconPixmap FromWindow(const Surface& window, BRect frame);
 	// A side x side square for hosts that draw every icon square: the
 	// strip's first side columns (its first reading), centred vertically on

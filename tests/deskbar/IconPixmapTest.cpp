@@ -9,7 +9,8 @@ using BPrivate::Surface;
 
 namespace {
 
-// A 3 x 2 window whose pixel (x, y) has blue x, green y, red 9, alpha 255.
+// A 3 x 2 window whose pixel (x, y) has blue x, green y, red 9, and the
+// alpha 0 that the item's colours leave.
 Surface numbered_window()
 {
 	Surface window(3, 2);
@@ -19,7 +20,7 @@ Surface numbered_window()
 			pixel[0] = static_cast<uint8>(x);
 			pixel[1] = static_cast<uint8>(y);
 			pixel[2] = 9;
-			pixel[3] = 255;
+			pixel[3] = 0;
 		}
 	}
 	return window;

@@ -271,7 +271,7 @@ protected:
 		return strip;
 	}
 
-	// The item's pixels in the tray window, as ARGB bytes.
+	// The item's pixels in the tray window, as opaque ARGB bytes.
 	Pixmap ItemPixels()
 	{
 		Pixmap pixels;
@@ -290,7 +290,7 @@ protected:
 			for (int32 x = 0; x < pixels.width; x++) {
 				const uint8* bgra = window.PixelAt(static_cast<int32>(frame.left) + x,
 				                                   static_cast<int32>(frame.top) + y);
-				pixels.argb.insert(pixels.argb.end(), {bgra[3], bgra[2], bgra[1], bgra[0]});
+				pixels.argb.insert(pixels.argb.end(), {255, bgra[2], bgra[1], bgra[0]});
 			}
 		}
 		return pixels;
