@@ -164,9 +164,10 @@ void SniPanel::_SetInPanel(bool inPanel)
 		return;
 	// The tray window hides while the panel shows the items, and comes back
 	// when there is no panel to show them.
-	if (inPanel && !mWindow->IsHidden())
+	const bool hidden = mWindow->IsHidden();
+	if (inPanel && !hidden)
 		mWindow->Hide();
-	else if (mWindow->IsHidden())
+	else if (!inPanel && hidden)
 		mWindow->Show();
 	if (mPlaced)
 		mPlaced(inPanel);

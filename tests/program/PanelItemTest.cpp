@@ -11,6 +11,7 @@
 #include <StatusNotifierItem.h>
 #include <Surface.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -243,6 +244,17 @@ protected:
 		return dump.substr(dump.find('\n') + 1);
 	}
 
+	bool TrayOnScreen()
+	{
+		BWindow* tray = host().TrayWindow();
+		if (!tray->Lock())
+			return false;
+		const int32 token = tray->_ServerToken();
+		tray->Unlock();
+		const std::vector<int32> shown = BPrivate::DisplayServer::Default().VisibleWindows();
+		return std::find(shown.begin(), shown.end(), token) != shown.end();
+	}
+
 	// The item's service on the bus, once the watcher has it.
 	std::string Service()
 	{
@@ -363,16 +375,16 @@ TEST_F(PanelItemTest, AWatcherThatComesAndGoesMovesTheItem)
 	StartInPanelMode();
 	// No watcher yet: the item is in its own window.
 	EXPECT_EQ(host().Panel(), PanelMode::kWindow);
-	EXPECT_FALSE(host().TrayWindow()->IsHidden());
+	EXPECT_TRUE(TrayOnScreen());
 
 	mWatcher.Appear();
 	ASSERT_TRUE(eventually([&] { return !Service().empty(); })) << "the item never registered";
 	ASSERT_TRUE(eventually([&] { return host().Panel() == PanelMode::kSni; }));
-	EXPECT_TRUE(host().TrayWindow()->IsHidden());
+	EXPECT_TRUE(eventually([&] { return !TrayOnScreen(); }));
 
 	mWatcher.Vanish();
 	ASSERT_TRUE(eventually([&] { return host().Panel() == PanelMode::kWindow; }));
-	EXPECT_FALSE(host().TrayWindow()->IsHidden());
+	EXPECT_TRUE(eventually([&] { return TrayOnScreen(); }));
 
 	mWatcher.Appear();
 	ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == 2; }))
@@ -454,4 +466,14 @@ TEST_F(PanelItemTest, APrimaryClickInThePanelTogglesThePopupBesideIt)
 
 	ASSERT_GE(activate(kX, kY), 0);
 	EXPECT_TRUE(eventually([] { return Popup() == nullptr; })) << "the popup stayed open";
+}
+
+TEST_F(PanelItemTest, WithAWatcherFromTheStartTheTrayWindowNeverShows)
+{
+	mWatcher.Appear();
+	StartInPanelMode();
+	EXPECT_EQ(host().Panel(), PanelMode::kSni);
+	EXPECT_FALSE(TrayOnScreen());
+	ASSERT_TRUE(eventually([&] { return !Service().empty(); }));
+	EXPECT_FALSE(TrayOnScreen());
 }
