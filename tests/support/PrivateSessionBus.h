@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <systemd/sd-bus.h>
 
@@ -18,13 +19,16 @@ class PrivateSessionBus
 public:
 	static constexpr auto kPatience = std::chrono::seconds(20);
 
-	PrivateSessionBus() : mScratch("calidra-bus")
+	// environment is the daemon's, which the services it starts inherit
+	// (a panel's settings daemon needs the display and the config home).
+	explicit PrivateSessionBus(
+	    const std::vector<std::string>& environment = ChildProcess::EnvironmentWith({}))
+	    : mScratch("calidra-bus")
 	{
 		mAddress = "unix:path=" + mScratch.Path() + "/bus";
 		mDaemon.Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
 		               "--address=" + mAddress},
-		              ChildProcess::EnvironmentWith({}), mScratch.Path() + "/log",
-		              ChildProcess::OutputMode::kTruncate);
+		              environment, mScratch.Path() + "/log", ChildProcess::OutputMode::kTruncate);
 		const auto giveUp = std::chrono::steady_clock::now() + kPatience;
 		while (mClient == nullptr && mDaemon.Poll() == std::nullopt &&
 		       std::chrono::steady_clock::now() < giveUp) {

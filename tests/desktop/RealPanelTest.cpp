@@ -1,0 +1,315 @@
+// The host in a real panel: xfce4-panel with only its system tray, under an
+// X server of the test's own (Xvfb) and a session bus of its own, the host
+// and Calidra as built, with --panel sni. Driven with xdotool, checked with
+// xwd screenshots and the watcher's own list; every wait is for something
+// seen, with a bound.
+#include <DeskbarExecutable.h>
+#include <PrivateSessionBus.h>
+#include <ScratchDirectory.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "DesktopSession.h"
+#include "XwdImage.h"
+
+namespace {
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
+constexpr int kPanelHeight = 28;
+// 45 degrees is past the chip's danger level (red), 38.5 below its warn
+// level (blue) until the warn level is made 35 (yellow).
+constexpr char kBoard[] = "sim:w83697hf,temp0=45,temp1=38.5";
+
+// One panel at the top holding only the system tray: no first-run dialog.
+constexpr char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+// The colours as the panel shows them, blended where it scales the icon: a
+// channel well above the others.
+constexpr int kMargin = 60;
+
+bool reddish(rgb_color c)
+{
+	return c.red - std::max(c.green, c.blue) > kMargin;
+}
+
+bool bluish(rgb_color c)
+{
+	return c.blue - std::max(c.red, c.green) > kMargin;
+}
+
+bool yellowish(rgb_color c)
+{
+	return std::min(c.red, c.green) - c.blue > kMargin;
+}
+
+struct Box
+{
+	int32 left = 0;
+	int32 top = 0;
+	int32 right = -1;
+	int32 bottom = -1;
+
+	bool IsEmpty() const { return right < left; }
+	int32 CentreX() const { return (left + right) / 2; }
+	int32 CentreY() const { return (top + bottom) / 2; }
+};
+
+// Where pixels of that kind are in the panel's rows.
+Box find_in_panel(const XwdImage& screen, bool (*kind)(rgb_color))
+{
+	Box box{screen.Width(), kPanelHeight, -1, -1};
+	for (int32 y = 0; y < kPanelHeight; y++) {
+		for (int32 x = 0; x < screen.Width(); x++) {
+			if (!kind(screen.At(x, y)))
+				continue;
+			box.left = std::min(box.left, x);
+			box.top = std::min(box.top, y);
+			box.right = std::max(box.right, x);
+			box.bottom = std::max(box.bottom, y);
+		}
+	}
+	return box;
+}
+
+class RealPanel : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::string missing;
+		for (const auto& [name, path] : {std::pair{"Xvfb", &mXvfbProgram},
+		                                 {"xdotool", &mXdotool},
+		                                 {"xwd", &mXwd},
+		                                 {"xfce4-panel", &mPanelProgram},
+		                                 {"dbus-daemon", &mDaemon}}) {
+			*path = desktop::FindProgram(name);
+			if (path->empty())
+				missing += std::string(missing.empty() ? "" : ", ") + name;
+		}
+		if (!missing.empty()) {
+			const std::string why =
+			    "the real-panel test needs " + missing +
+			    " (Debian: xfce4-panel, dbus-daemon; tools/install-deps); not found on $PATH";
+			const char* ci = getenv("CI");
+			if (ci != nullptr && ci[0] != '\0')
+				FAIL() << why << ", and CI must run it";
+			GTEST_SKIP() << why;
+		}
+		const std::string config = mDirectory / "config";
+		std::filesystem::create_directories(config + "/xfce4/xfconf/xfce-perchannel-xml");
+		std::ofstream(config + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml") << kPanelConfig;
+		ASSERT_EQ(mkdir((mDirectory / "runtime").c_str(), 0700), 0);
+
+		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
+		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start";
+		const std::vector<std::string> session = ChildProcess::EnvironmentWith(
+		    {"DISPLAY=" + mDisplay, "XDG_CONFIG_HOME=" + config,
+		     "XDG_RUNTIME_DIR=" + mDirectory / "runtime", "HOME=" + mDirectory.Path(),
+		     "SDL_VIDEODRIVER=x11"},
+		    {"SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"});
+		mBus = std::make_unique<PrivateSessionBus>(session);
+		ASSERT_TRUE(mBus->Ready()) << "dbus-daemon did not start";
+		mEnvironment = session;
+		mEnvironment.push_back("DBUS_SESSION_BUS_ADDRESS=" + mBus->Address());
+
+		ASSERT_TRUE(mPanel.Start({mPanelProgram}, mEnvironment, mDirectory / "panel.log",
+		                         ChildProcess::OutputMode::kAppend));
+		ASSERT_TRUE(desktop::WaitUntil([&] { return WatcherRuns(); }))
+		    << "the panel's watcher never came: " << Read(mDirectory / "panel.log");
+		mHostLog = mDirectory / "host.log";
+		ASSERT_TRUE(mHost.Start(
+		    {kDeskbarExecutable, "--panel", "sni", "--board", kBoard, "--item", CALIDRA_EXECUTABLE},
+		    mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
+		ASSERT_TRUE(desktop::WaitUntil([&] { return !RegisteredItems().empty(); }))
+		    << "the item never registered: " << Read(mHostLog);
+	}
+
+	void TearDown() override
+	{
+		mHost.Stop();
+		mPanel.Stop();
+		if (HasFailure() && !mHostLog.empty())
+			std::cerr << "The host wrote:\n" << Read(mHostLog);
+	}
+
+	static std::string Read(const std::string& path)
+	{
+		std::ifstream file(path);
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str();
+	}
+
+	bool WatcherRuns()
+	{
+		sd_bus_message* reply = nullptr;
+		int owned = 0;
+		if (sd_bus_call_method(mBus->Client(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+		                       "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
+		                       "org.kde.StatusNotifierWatcher") >= 0)
+			sd_bus_message_read(reply, "b", &owned);
+		sd_bus_message_unref(reply);
+		return owned != 0;
+	}
+
+	std::vector<std::string> RegisteredItems()
+	{
+		std::vector<std::string> items;
+		char** names = nullptr;
+		if (sd_bus_get_property_strv(mBus->Client(), "org.kde.StatusNotifierWatcher",
+		                             "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+		                             "RegisteredStatusNotifierItems", nullptr, &names) < 0)
+			return items;
+		for (char** name = names; name != nullptr && *name != nullptr; name++) {
+			items.push_back(*name);
+			free(*name);
+		}
+		free(names);
+		return items;
+	}
+
+	bool Screenshot(XwdImage* image)
+	{
+		std::string dump;
+		std::string error;
+		return ChildProcess::Run({mXwd, "-root", "-silent", "-display", mDisplay}, mEnvironment,
+		                         &dump) &&
+		       image->Parse(dump, &error);
+	}
+
+	// The visible windows of a process.
+	int32 CountWindows(pid_t pid)
+	{
+		std::string ids;
+		ChildProcess::Run({mXdotool, "search", "--onlyvisible", "--pid", std::to_string(pid)},
+		                  mEnvironment, &ids);
+		std::istringstream list(ids);
+		int32 count = 0;
+		for (std::string id; list >> id;)
+			count++;
+		return count;
+	}
+
+	void Click(int32 x, int32 y, const char* button)
+	{
+		std::string ignored;
+		ASSERT_TRUE(ChildProcess::Run({mXdotool, "mousemove", "--sync", std::to_string(x),
+		                               std::to_string(y), "click", button},
+		                              mEnvironment, &ignored));
+	}
+
+	void TypeKeys(const std::vector<std::string>& keys)
+	{
+		std::vector<std::string> command = {mXdotool, "key", "--delay", "100"};
+		command.insert(command.end(), keys.begin(), keys.end());
+		std::string ignored;
+		ASSERT_TRUE(ChildProcess::Run(command, mEnvironment, &ignored));
+	}
+
+	// A menu of the panel's is light on the bare screen below the icon.
+	static bool MenuBelow(const XwdImage& screen, const Box& icon)
+	{
+		constexpr int32 kReach = 40;
+		constexpr uint8 kLight = 200;
+		int32 light = 0;
+		for (int32 y = kPanelHeight + 2; y < kPanelHeight + kReach; y++) {
+			for (int32 x = std::max(0, icon.left - kReach);
+			     x < std::min(screen.Width(), icon.right + kReach); x++) {
+				const rgb_color c = screen.At(x, y);
+				light += c.red > kLight && c.green > kLight && c.blue > kLight ? 1 : 0;
+			}
+		}
+		return light > kReach * kReach / 2;
+	}
+
+	// The icon's digits in the panel, once both colours are on the screen.
+	Box WaitForDigits()
+	{
+		Box red;
+		desktop::WaitUntil([&] {
+			XwdImage screen;
+			if (!Screenshot(&screen))
+				return false;
+			red = find_in_panel(screen, reddish);
+			return !red.IsEmpty() && !find_in_panel(screen, bluish).IsEmpty();
+		});
+		return red;
+	}
+
+	ScratchDirectory mDirectory{"calidra-panel"};
+	desktop::Xvfb mXvfb;
+	std::unique_ptr<PrivateSessionBus> mBus;
+	ChildProcess mPanel;
+	ChildProcess mHost;
+	std::string mDisplay;
+	std::string mHostLog;
+	std::vector<std::string> mEnvironment;
+	std::string mXvfbProgram;
+	std::string mXdotool;
+	std::string mXwd;
+	std::string mPanelProgram;
+	std::string mDaemon;
+};
+
+} // namespace
+
+TEST_F(RealPanel, XfceShowsTheDigitsTheMenuAndThePopup)
+{
+	EXPECT_NE(Read(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
+	          std::string::npos);
+	const Box digits = WaitForDigits();
+	ASSERT_FALSE(digits.IsEmpty()) << "the digits never showed in the panel in their colours";
+	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
+
+	// A primary click opens the popup; another closes it.
+	Click(digits.CentreX(), digits.CentreY(), "1");
+	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; })) << "no popup";
+	Click(digits.CentreX(), digits.CentreY(), "1");
+	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
+	    << "the popup stayed";
+
+	// The secondary button opens the item's menu, drawn by the panel; the
+	// keys walk Sensor Settings > Temperature 2 > Warn Threshold > 35°.
+	Click(digits.CentreX(), digits.CentreY(), "3");
+	ASSERT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		return Screenshot(&screen) && MenuBelow(screen, digits);
+	})) << "the panel showed no menu";
+	TypeKeys({"Down", "Right", "Down", "Down", "Right", "Down", "Right", "Down", "Return"});
+	EXPECT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
+		       find_in_panel(screen, bluish).IsEmpty();
+	})) << "the second reading was not recoloured";
+}
