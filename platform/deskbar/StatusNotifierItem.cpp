@@ -42,6 +42,18 @@ struct StatusNotifierItem::Calls
 		return sd_bus_message_append(reply, "s", value);
 	}
 
+	static int Empty(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+	                 sd_bus_error*)
+	{
+		return String(reply, "");
+	}
+
+	static int NoPixmaps(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+	                     void*, sd_bus_error*)
+	{
+		return sd_bus_message_append(reply, "a(iiay)", 0);
+	}
+
 	static int Id(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* self,
 	              sd_bus_error*)
 	{
@@ -168,6 +180,16 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 	           sd_bus_error*) { return Calls::String(reply, ""); },
 	        0, SD_BUS_VTABLE_PROPERTY_CONST),
 	    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", Calls::IconPixmaps, 0, 0),
+	    // Asked for by hosts that draw overlays and attention states, which
+	    // the item has none of.
+	    SD_BUS_PROPERTY("IconThemePath", "s", Calls::Empty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("OverlayIconName", "s", Calls::Empty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", Calls::NoPixmaps, 0,
+	                    SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("AttentionIconName", "s", Calls::Empty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", Calls::NoPixmaps, 0,
+	                    SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("AttentionMovieName", "s", Calls::Empty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", Calls::ToolTip, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	    SD_BUS_PROPERTY(
 	        "ItemIsMenu", "b",
