@@ -23,8 +23,6 @@ namespace {
 // A temporary file is named "<leaf>.tmp-<pid>-<sequence>": the pid tells
 // whether the process that made it may still be saving.
 constexpr char kTemporaryInfix[] = ".tmp-";
-// What saves before this naming used, one fixed name beside the file.
-constexpr char kFixedTemporarySuffix[] = ".tmp";
 constexpr mode_t kTemporaryMode = 0600;
 constexpr mode_t kPermissionBits = 07777;
 // Names stay free unless something creates them on purpose; this many taken
@@ -91,9 +89,6 @@ pid_t temporary_owner(std::string_view name, std::string_view leaf)
 
 bool is_stale_temporary(const char* name, std::string_view leaf)
 {
-	const std::string fixedName = std::string(leaf) + kFixedTemporarySuffix;
-	if (fixedName == name)
-		return true;
 	return process_has_ended(temporary_owner(name, leaf));
 }
 
