@@ -1,5 +1,7 @@
 #include <ModuleCheck.h>
 
+#include <CalidraBuildStamp.h>
+
 #include <DataIO.h>
 #include <ElfReader.h>
 #include <Errors.h>
@@ -25,6 +27,8 @@ constexpr uint8 kNativeClass = ElfReader::kClass64;
 constexpr uint8 kNativeClass = ElfReader::kClass32;
 #endif
 constexpr bool kNativeBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+constexpr char kBuildStampOwner[] = "Calidra";
+constexpr uint32 kBuildStampType = 1;
 
 // The module as the ELF reader reads it: positioned reads of a descriptor
 // already checked to be a regular file of size bytes.
@@ -64,6 +68,21 @@ const char* native_fault(const ElfReader& elf)
 	return nullptr;
 }
 
+// Whether the module was built against this very platform (see
+// BuildStamp.cpp): empty when it was, else why not.
+std::string stamp_fault(ElfReader& elf, const std::vector<ElfReader::Segment>& segments)
+{
+	std::string stamp;
+	const status_t status = elf.ReadNote(segments, kBuildStampOwner, kBuildStampType, &stamp);
+	if (status == B_NAME_NOT_FOUND)
+		return std::string("carries no build stamp; this host is ") + CALIDRA_BUILD_STAMP;
+	if (status != B_OK)
+		return elf.Fault();
+	if (stamp != CALIDRA_BUILD_STAMP)
+		return "was built by " + stamp + "; this host is " + CALIDRA_BUILD_STAMP;
+	return std::string();
+}
+
 } // namespace
 
 status_t check_loadable_module(const std::string& path, std::string* error)
@@ -83,12 +102,16 @@ status_t check_loadable_module(const std::string& path, std::string* error)
 	ModuleFile module(file.Get(), info.st_size);
 	ElfReader elf(&module);
 	std::vector<ElfReader::Segment> segments;
-	const char* fault = nullptr;
+	std::string fault;
 	if (elf.InitCheck() != B_OK)
 		fault = elf.Fault();
-	else if ((fault = native_fault(elf)) == nullptr && elf.ReadSegments(&segments) != B_OK)
+	else if (const char* nativeFault = native_fault(elf))
+		fault = nativeFault;
+	else if (elf.ReadSegments(&segments) != B_OK)
 		fault = elf.Fault();
-	if (fault != nullptr) {
+	else
+		fault = stamp_fault(elf, segments);
+	if (!fault.empty()) {
 		*error = path + " " + fault;
 		return B_ERROR;
 	}

@@ -145,6 +145,60 @@ status_t ElfReader::ReadSections(std::vector<Section>* sections)
 	return B_OK;
 }
 
+status_t ElfReader::ReadNote(const std::vector<Segment>& segments, const char* owner, uint32 type,
+                             std::string* text)
+{
+	if (mStatus != B_OK)
+		return mStatus;
+	for (const Segment& segment : segments) {
+		if (segment.type != kSegmentNote)
+			continue;
+		std::vector<uint8> notes;
+		if (!lies_inside(segment.offset, segment.fileSize, mFileSize) ||
+		    !read_region(mFile, segment.offset, segment.fileSize, &notes))
+			return _Refuse("cannot be read");
+		const status_t status = _FindNote(notes, owner, type, text);
+		if (status != B_NAME_NOT_FOUND)
+			return status;
+	}
+	return B_NAME_NOT_FOUND;
+}
+
+status_t ElfReader::_FindNote(const std::vector<uint8>& notes, const char* owner, uint32 type,
+                              std::string* text)
+{
+	// Each note: name size, text size and type, then the name and the text,
+	// each padded to four bytes.
+	constexpr uint64 kNoteHeaderSize = 12;
+	constexpr uint64 kNoteAlignment = 4;
+	const auto padded = [](uint64 size) {
+		return (size + kNoteAlignment - 1) & ~(kNoteAlignment - 1);
+	};
+	const std::string wanted(owner);
+	uint64 offset = 0;
+	while (offset < notes.size()) {
+		if (!lies_inside(offset, kNoteHeaderSize, notes.size()))
+			return _Refuse("has a note that runs past its segment");
+		const uint64 nameSize = _Integer(notes, offset, 4);
+		const uint64 textSize = _Integer(notes, offset + 4, 4);
+		const uint64 noteType = _Integer(notes, offset + 8, 4);
+		const uint64 nameOffset = offset + kNoteHeaderSize;
+		const uint64 textOffset = nameOffset + padded(nameSize);
+		if (!lies_inside(nameOffset, padded(nameSize), notes.size()) ||
+		    !lies_inside(textOffset, textSize, notes.size()))
+			return _Refuse("has a note that runs past its segment");
+		const std::string name(reinterpret_cast<const char*>(notes.data() + nameOffset),
+		                       nameSize > 0 ? nameSize - 1 : 0);
+		if (noteType == type && nameSize == wanted.size() + 1 && name == wanted) {
+			const char* start = reinterpret_cast<const char*>(notes.data() + textOffset);
+			text->assign(start, strnlen(start, textSize));
+			return B_OK;
+		}
+		offset = textOffset + padded(textSize);
+	}
+	return B_NAME_NOT_FOUND;
+}
+
 status_t ElfReader::_ReadHeader()
 {
 	off_t size;

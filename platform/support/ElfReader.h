@@ -7,6 +7,7 @@
 
 #include <SupportDefs.h>
 
+#include <string>
 #include <vector>
 
 class BPositionIO;
@@ -19,6 +20,7 @@ public:
 	static constexpr uint8 kClass32 = 1;
 	static constexpr uint8 kClass64 = 2;
 	static constexpr uint32 kSegmentNull = 0;   // PT_NULL
+	static constexpr uint32 kSegmentNote = 4;   // PT_NOTE
 	static constexpr uint32 kSectionNull = 0;   // SHT_NULL
 	static constexpr uint32 kSectionNoBits = 8; // SHT_NOBITS
 
@@ -62,12 +64,20 @@ public:
 	// The section headers, each section's bytes inside the file (SHT_NULL
 	// and SHT_NOBITS take none).
 	[[nodiscard]] status_t ReadSections(std::vector<Section>* sections);
+	// The text of the first note of owner and type in the PT_NOTE segments
+	// of segments (as ReadSegments gave them), its terminating NUL left off:
+	// B_NAME_NOT_FOUND when there is none, B_BAD_DATA for a note segment
+	// whose notes run past it.
+	[[nodiscard]] status_t ReadNote(const std::vector<Segment>& segments, const char* owner,
+	                                uint32 type, std::string* text);
 
 private:
 	status_t _ReadHeader();
 	// Counts too large for the header live in the first section header.
 	status_t _ReadExtendedCounts();
 	status_t _Refuse(const char* fault);
+	status_t _FindNote(const std::vector<uint8>& notes, const char* owner, uint32 type,
+	                   std::string* text);
 	status_t _ReadTable(uint64 offset, uint64 entrySize, uint64 count, uint64 minimumEntrySize,
 	                    const char* fault, std::vector<uint8>* bytes);
 	uint64 _Word(const std::vector<uint8>& bytes, uint64 offset) const;

@@ -1,5 +1,7 @@
 #include "DeskbarTestFixture.h"
 
+#include <CalidraBuildStamp.h>
+
 #include <BEntry.h>
 #include <Deskbar.h>
 #include <Entry.h>
@@ -123,6 +125,22 @@ TEST_F(DeskbarHostTest, ModulesThatWouldHangOrCrashTheHostAreNeverOpened)
 		    << said;
 	}
 	EXPECT_EQ(host.CountItems(), 0);
+	EXPECT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+}
+
+TEST_F(DeskbarHostTest, AModuleOfAnotherBuildIsRefusedBeforeItIsMapped)
+{
+	StartForgetful();
+	const std::string app = std::filesystem::canonical(DESKBAR_FOREIGN_APP).string();
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(host.AddItem(app.c_str()), B_ERROR);
+	const std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(said, "deskbar: cannot load the item of " + app + ": " + app +
+	                    "-item.so was built by another build of the platform; this host is " +
+	                    CALIDRA_BUILD_STAMP + "\n");
+	std::ifstream maps("/proc/self/maps");
+	const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+	EXPECT_EQ(mapped.find(app + "-item.so"), std::string::npos) << "the module was mapped";
 	EXPECT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
 }
 

@@ -3,6 +3,8 @@
 // the one a user needs to find the fault.
 #include <ModuleCheck.h>
 
+#include <CalidraBuildStamp.h>
+
 #include <Errors.h>
 
 #include <ScratchDirectory.h>
@@ -120,6 +122,28 @@ TEST(ModuleCheck, WhatIsNoModuleOfThisMachineIsRefusedWithTheReason)
 		EXPECT_EQ(check_loadable_module(path, &error), B_ERROR);
 		EXPECT_EQ(error, path + entry.reason);
 	}
+}
+
+TEST(ModuleCheck, AModuleOfAnotherBuildIsRefusedNamingBothBuilds)
+{
+	const std::string foreign = std::string(DESKBAR_FOREIGN_APP) + "-item.so";
+	std::string error;
+	EXPECT_EQ(check_loadable_module(foreign, &error), B_ERROR);
+	EXPECT_EQ(error, foreign + " was built by another build of the platform; this host is " +
+	                     CALIDRA_BUILD_STAMP);
+
+	// Without any stamp: the module as a linker leaves it before the stamp
+	// is added, its note renamed to another owner.
+	ScratchDirectory scratch("calidra-module-check");
+	std::vector<char> bytes = module_bytes();
+	const std::string owner = "Calidra";
+	auto found = std::search(bytes.begin(), bytes.end(), owner.begin(), owner.end());
+	ASSERT_NE(found, bytes.end());
+	*found = 'X';
+	const std::string unstamped =
+	    scratch.Write("unstamped", std::string_view(bytes.data(), bytes.size()));
+	EXPECT_EQ(check_loadable_module(unstamped, &error), B_ERROR);
+	EXPECT_EQ(error, unstamped + " carries no build stamp; this host is " + CALIDRA_BUILD_STAMP);
 }
 
 } // namespace
