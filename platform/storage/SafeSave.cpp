@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <DescriptorIO.h>
+#include <FileDescriptor.h>
 
 #include "StorageErrors.h"
 #include "StoragePaths.h"
@@ -123,13 +124,10 @@ status_t resolved_path(const char* path, std::string* resolved)
 // Makes the rename itself last; failing to is not failing to save.
 void sync_directory(const std::string& directory)
 {
-	const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (descriptor < 0)
-		return;
-	if (fsync(descriptor) != 0) {
+	const FileDescriptor descriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	if (descriptor.IsValid() && fsync(descriptor.Get()) != 0) {
 		// Some file systems cannot sync a directory; the rename stands.
 	}
-	close(descriptor);
 }
 
 } // namespace
