@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include <AttributeReader.h>
+#include <HwmonTree.h>
 #include <PortBus.h>
 
-#include "AttributeReader.h"
 #include "DevPortDevice.h"
 #include "HwmonBoard.h"
-#include "HwmonTree.h"
 #include "KernelClaims.h"
 
 namespace BPrivate {

@@ -29,10 +29,9 @@
 #include <optional>
 #include <string_view>
 
+#include <LiveReadings.h>
 #include <PortBus.h>
 #include <SupportDefs.h>
-
-#include "LiveReadings.h"
 
 namespace BPrivate {
 
