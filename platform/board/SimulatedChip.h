@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include <LiveReadings.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <SupportDefs.h>
 
 namespace BPrivate {

@@ -1,8 +1,8 @@
 // Real ports only where it is safe: refused while a kernel driver owns the
 // chip, with a fake /sys and /proc, or while no known chip answers (the chip's
 // identification is ChipIdentityTest's).
-#include <BoardOption.h>
-#include <KernelClaims.h>
+#include <Board.h>
+#include <KernelChipOwner.h>
 #include <SimulatedChip.h>
 
 #include <fstream>
