@@ -39,6 +39,8 @@ inline const std::set<std::string> kFiles = {
     "lib/calidra/libplatform_app.so",
     "lib/calidra/libplatform_board.so",
     "lib/calidra/libplatform_deskbar.so",
+    "lib/calidra/libplatform_deskbarhost.so",
+    "lib/calidra/libplatform_hwmon.so",
     "lib/calidra/libplatform_interface.so",
     "lib/calidra/libplatform_kernel.so",
     "lib/calidra/libplatform_resources.so",
