@@ -83,6 +83,22 @@ TEST(LoginStartEntry, ExecQuotesOnlyWhatTheLineWouldReadOtherwise)
 	}
 }
 
+// An entry as a user leaves it after editing: a comment, a translation, an
+// old Exec, a key that kept it off, a key of the session's, an action.
+constexpr char kEditedEntry[] = "# my login programs\n"
+                                "[Desktop Entry]\n"
+                                "Type=Application\n"
+                                "Name=Deskbar\n"
+                                "Name[de]=Startleiste\n"
+                                "Exec=/opt/old/deskbar\n"
+                                "Hidden=true\n"
+                                "X-GNOME-Autostart-Delay=10\n"
+                                "Actions=Quit;\n"
+                                "\n"
+                                "[Desktop Action Quit]\n"
+                                "Name=Quit\n"
+                                "Exec=pkill deskbar\n";
+
 // What the desktop's own checker says of the entry, for every path above,
 // and of the entries the build installs. Skipped, saying why, where the
 // checker is missing, except in CI ($CI set), where that is a failure.
@@ -101,11 +117,14 @@ TEST(LoginStartEntry, TheDesktopValidatorAcceptsEveryEntry)
 	const std::string written = scratch / "deskbar.desktop";
 	for (const ExecCase& entry : kExecCases) {
 		SCOPED_TRACE(entry.path);
-		std::ofstream(written) << AutostartEntry::Contents(entry.path);
-		std::string complaints;
-		EXPECT_TRUE(
-		    ChildProcess::Run({validator, written}, ChildProcess::EnvironmentWith({}), &complaints))
-		    << complaints;
+		for (const std::string& contents : {AutostartEntry::Contents(entry.path),
+		                                    AutostartEntry::Merged(kEditedEntry, entry.path)}) {
+			std::ofstream(written) << contents;
+			std::string complaints;
+			EXPECT_TRUE(ChildProcess::Run({validator, written}, ChildProcess::EnvironmentWith({}),
+			                              &complaints))
+			    << complaints << contents;
+		}
 	}
 	for (const char* installed : {CALIDRA_DESKTOP_ENTRY, DESKBAR_DESKTOP_ENTRY}) {
 		SCOPED_TRACE(installed);
@@ -166,17 +185,7 @@ TEST_F(LoginStartTest, OnWritesTheEntryOffRemovesIt)
 TEST_F(LoginStartTest, OnOverAnEditedEntryKeepsTheUsersLinesAndMode)
 {
 	std::filesystem::create_directories(AutostartFolder());
-	std::ofstream(EntryPath()) << "# my login programs\n"
-	                              "[Desktop Entry]\n"
-	                              "Type=Application\n"
-	                              "Name=Deskbar\n"
-	                              "Name[de]=Startleiste\n"
-	                              "Exec=/opt/old/deskbar\n"
-	                              "Hidden=true\n"
-	                              "X-GNOME-Autostart-Delay=10\n"
-	                              "\n"
-	                              "[Desktop Action Quit]\n"
-	                              "Exec=pkill deskbar\n";
+	std::ofstream(EntryPath()) << kEditedEntry;
 	std::filesystem::permissions(EntryPath(), std::filesystem::perms(0600));
 
 	std::string output;
@@ -190,12 +199,14 @@ TEST_F(LoginStartTest, OnOverAnEditedEntryKeepsTheUsersLinesAndMode)
 	                                 kDeskbarExecutable +
 	                                 "\n"
 	                                 "X-GNOME-Autostart-Delay=10\n"
+	                                 "Actions=Quit;\n"
 	                                 "\n"
 	                                 "Comment=The tray, with the items it showed when it "
 	                                 "last stopped\n"
 	                                 "Terminal=false\n"
 	                                 "NoDisplay=true\n"
 	                                 "[Desktop Action Quit]\n"
+	                                 "Name=Quit\n"
 	                                 "Exec=pkill deskbar\n");
 	EXPECT_EQ(std::filesystem::status(EntryPath()).permissions(), std::filesystem::perms(0600));
 }
