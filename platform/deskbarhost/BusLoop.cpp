@@ -23,6 +23,7 @@ struct BusLoop::State
 	std::thread thread;
 	std::atomic<bool> stopping{false};
 	std::atomic<bool> closed{false};
+	std::function<void()> closedHook;
 
 	std::mutex lock;
 	std::condition_variable tasksRan;
@@ -118,9 +119,12 @@ status_t BusLoop::Start()
 				state->tasksDone += tasks.size();
 				state->tasksRan.notify_all();
 			}
-			const int processed = sd_bus_process(state->bus, nullptr);
-			if (processed < 0)
+			const int processed = state->closed ? 0 : sd_bus_process(state->bus, nullptr);
+			if (processed < 0) {
 				state->closed = true;
+				if (state->closedHook)
+					state->closedHook();
+			}
 			if (processed > 0)
 				continue;
 			struct pollfd fds[2] = {
@@ -189,6 +193,11 @@ bool BusLoop::IsOwnThread() const
 bool BusLoop::IsClosed() const
 {
 	return mState->closed;
+}
+
+void BusLoop::SetClosedHook(std::function<void()> hook)
+{
+	mState->closedHook = std::move(hook);
 }
 
 } // namespace BPrivate

@@ -43,6 +43,9 @@ public:
 
 	// Whether the connection was closed by the bus (its daemon gone).
 	bool IsClosed() const;
+	// Called once, in the loop's thread, when the bus closes the connection.
+	// Set before Start.
+	void SetClosedHook(std::function<void()> hook);
 
 private:
 	struct State;

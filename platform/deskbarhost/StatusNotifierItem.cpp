@@ -213,6 +213,12 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 	status_t status = mLoop.Open(address, error);
 	if (status != B_OK)
 		return status;
+	// A bus that goes takes the watcher with it.
+	mLoop.SetClosedHook([this] {
+		mRegistered = false;
+		if (mHooks.watcherChanged)
+			mHooks.watcherChanged(false);
+	});
 	mLoop.Perform([&](sd_bus* bus) {
 		if (sd_bus_add_object_vtable(bus, &mObjectSlot, kPath, kInterface, kVtable, this) < 0 ||
 		    mMenu.Attach(bus, kMenuPath) != B_OK ||

@@ -7,7 +7,7 @@
 // The hooks run in the bus loop's thread: activate with the root
 // coordinates of a primary click, openMenu to have the item's menu handed to
 // Menu().SetMenu before it returns, watcherChanged when a watcher comes or
-// goes.
+// goes (with the session bus itself, too).
 #ifndef _STATUS_NOTIFIER_ITEM_H
 #define _STATUS_NOTIFIER_ITEM_H
 

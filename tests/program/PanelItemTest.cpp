@@ -477,3 +477,15 @@ TEST_F(PanelItemTest, WithAWatcherFromTheStartTheTrayWindowNeverShows)
 	ASSERT_TRUE(eventually([&] { return !Service().empty(); }));
 	EXPECT_FALSE(TrayOnScreen());
 }
+
+TEST_F(PanelItemTest, ASessionBusThatGoesReturnsTheItemToItsWindow)
+{
+	mWatcher.Appear();
+	StartInPanelMode();
+	ASSERT_TRUE(eventually([&] { return !Service().empty(); }));
+	ASSERT_FALSE(TrayOnScreen());
+	mBus.Stop();
+	EXPECT_TRUE(eventually([&] { return TrayOnScreen(); }))
+	    << "the item was left with no panel and no window";
+	EXPECT_EQ(host().Panel(), PanelMode::kWindow);
+}

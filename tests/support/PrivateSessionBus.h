@@ -45,6 +45,12 @@ public:
 	}
 
 	bool Ready() const { return mClient != nullptr; }
+	// Ends the daemon, as a session that goes; every connection is closed.
+	void Stop()
+	{
+		mClient = sd_bus_flush_close_unref(mClient);
+		mDaemon.Stop();
+	}
 	const std::string& Address() const { return mAddress; }
 	// The test's own connection; used from the test's thread only.
 	sd_bus* Client() const { return mClient; }
