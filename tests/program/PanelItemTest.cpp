@@ -478,13 +478,13 @@ TEST_F(PanelItemTest, WithAWatcherFromTheStartTheTrayWindowNeverShows)
 	EXPECT_FALSE(TrayOnScreen());
 }
 
-TEST_F(PanelItemTest, ASessionBusThatGoesReturnsTheItemToItsWindow)
+TEST_F(PanelItemTest, ASessionBusThatCrashesReturnsTheItemToItsWindow)
 {
 	mWatcher.Appear();
 	StartInPanelMode();
 	ASSERT_TRUE(eventually([&] { return !Service().empty(); }));
 	ASSERT_FALSE(TrayOnScreen());
-	mBus.Stop();
+	mBus.Kill();
 	EXPECT_TRUE(eventually([&] { return TrayOnScreen(); }))
 	    << "the item was left with no panel and no window";
 	EXPECT_EQ(host().Panel(), PanelMode::kWindow);

@@ -45,11 +45,12 @@ public:
 	}
 
 	bool Ready() const { return mClient != nullptr; }
-	// Ends the daemon, as a session that goes; every connection is closed.
-	void Stop()
+	// Kills the daemon, as a session that crashes: the connections close
+	// with no word of the names they lose.
+	void Kill()
 	{
 		mClient = sd_bus_flush_close_unref(mClient);
-		mDaemon.Stop();
+		mDaemon.Stop(SIGKILL);
 	}
 	const std::string& Address() const { return mAddress; }
 	// The test's own connection; used from the test's thread only.
