@@ -163,6 +163,7 @@ status_t DbusMenuExporter::Attach(sd_bus* bus, const char* path)
 	};
 	if (mSlot != nullptr)
 		return B_NOT_ALLOWED;
+	mPath = path;
 	return sd_bus_add_object_vtable(bus, &mSlot, path, kInterface, kVtable, this) >= 0 ? B_OK
 	                                                                                   : B_ERROR;
 }
@@ -176,8 +177,12 @@ void DbusMenuExporter::SetMenu(std::unique_ptr<BMenu> menu)
 {
 	std::lock_guard guard(mLock);
 	mMenu = std::move(menu);
-	mRevision++;
 	_Number();
+	// The same tree built again keeps its revision: a host need not fetch it.
+	std::string shape = _Shape();
+	if (shape != mShape || mRevision == 0)
+		mRevision++;
+	mShape = std::move(shape);
 }
 
 uint32 DbusMenuExporter::Revision() const
@@ -189,7 +194,6 @@ uint32 DbusMenuExporter::Revision() const
 void DbusMenuExporter::_Number()
 {
 	mItems.clear();
-	std::vector<const BMenu*> pending;
 	// Depth first, each submenu's items right after its item.
 	std::function<void(const BMenu*)> walk = [&](const BMenu* menu) {
 		for (int32 index = 0; index < menu->CountItems(); index++) {
@@ -201,6 +205,27 @@ void DbusMenuExporter::_Number()
 	};
 	if (mMenu)
 		walk(mMenu.get());
+}
+
+std::string DbusMenuExporter::_Shape() const
+{
+	std::string shape;
+	for (const BMenuItem* item : mItems) {
+		shape += is_separator(item) ? std::string("-") : item->Label();
+		shape += item->IsMarked() ? "\x01" : "";
+		shape += item->IsEnabled() ? "" : "\x02";
+		shape += item->Submenu() != nullptr ? "\x03" + std::to_string(item->Submenu()->CountItems())
+		                                    : "";
+		shape += '\n';
+	}
+	return shape;
+}
+
+void DbusMenuExporter::_LayoutUpdated(sd_bus* bus)
+{
+	// Hosts that cache the layout fetch it again; a click on an item of an
+	// old layout would reach whatever holds its id now.
+	sd_bus_emit_signal(bus, mPath.c_str(), kInterface, "LayoutUpdated", "ui", Revision(), kRootId);
 }
 
 BMenuItem* DbusMenuExporter::_Item(int32 id, bool* known) const
@@ -468,6 +493,8 @@ int DbusMenuExporter::Calls::AboutToShow(sd_bus_message* call, void* self, sd_bu
 	if (result < 0)
 		return result;
 	const bool changed = id == kRootId && exporter->_Refresh();
+	if (changed)
+		exporter->_LayoutUpdated(sd_bus_message_get_bus(call));
 	return sd_bus_reply_method_return(call, "b", changed ? 1 : 0);
 }
 
@@ -492,6 +519,8 @@ int DbusMenuExporter::Calls::AboutToShowGroup(sd_bus_message* call, void* self, 
 		else if (ids[index] == kRootId && exporter->_Refresh())
 			updated.push_back(kRootId);
 	}
+	if (!updated.empty())
+		exporter->_LayoutUpdated(sd_bus_message_get_bus(call));
 	sd_bus_message* reply = nullptr;
 	result = sd_bus_message_new_method_return(call, &reply);
 	if (result >= 0)

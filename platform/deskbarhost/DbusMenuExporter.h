@@ -3,8 +3,10 @@
 // radio and check marks, disabled items. Ids are the items' places in a
 // depth-first walk (0 the menu itself). Whenever the panel is about to show
 // the menu (AboutToShow or GetLayout of the root), the source is asked for a
-// fresh tree, which it hands over through SetMenu before it returns; a
-// "clicked" event invokes the item as a click in the own menu would.
+// fresh tree, which it hands over through SetMenu before it returns; when it
+// differs, AboutToShow says so and LayoutUpdated tells hosts that keep the
+// layout. A "clicked" event invokes the item as a click in the own menu
+// would.
 //
 // Attach and Detach run in the bus loop's thread; SetMenu in any.
 #ifndef _DBUS_MENU_EXPORTER_H
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class BMenu;
@@ -45,7 +48,8 @@ public:
 
 	// The tree to export from now on; the exporter owns it.
 	void SetMenu(std::unique_ptr<BMenu> menu);
-	// Bumped by every SetMenu, as the layout's revision.
+	// The layout's revision: bumped by a SetMenu whose tree differs from the
+	// one before in any label, mark, enabled state or submenu.
 	uint32 Revision() const;
 
 private:
@@ -59,18 +63,25 @@ private:
 	// an id that is in no layout.
 	BMenuItem* _Item(int32 id, bool* known) const;
 	void _Number();
+	// What a host shows of the items, to tell a changed tree from the same
+	// one built again.
+	std::string _Shape() const;
+	// Tells hosts that the layout changed.
+	void _LayoutUpdated(sd_bus* bus);
 	// Invokes the item of id when it can be chosen; B_BAD_VALUE for an id in
 	// no layout.
 	status_t _Click(int32 id);
 
 	MenuSource mSource;
 	sd_bus_slot* mSlot = nullptr;
+	std::string mPath;
 
 	mutable std::recursive_mutex mLock;
 	std::unique_ptr<BMenu> mMenu;
 	// Index id - 1: the items in depth-first order.
 	std::vector<BMenuItem*> mItems;
 	uint32 mRevision = 0;
+	std::string mShape;
 };
 
 } // namespace BPrivate

@@ -259,27 +259,57 @@ TEST_F(DbusMenuExporterTest, EachTreeIsExportedAsItsLayout)
 
 TEST_F(DbusMenuExporterTest, TheTreeIsBuiltAfreshWhenThePanelIsAboutToShowIt)
 {
-	Offer(flat_menu);
+	// A label the test changes between openings.
+	std::string label = "Reset Now";
+	Offer([&label] {
+		BPopUpMenu* menu = new BPopUpMenu("main", false, false);
+		menu->AddItem(item(label.c_str(), 'rset'));
+		return menu;
+	});
+	uint32 signalled = 0;
+	sd_bus_slot* match = nullptr;
+	ASSERT_GE(sd_bus_match_signal(
+	              mBus.Client(), &match, mName.c_str(), kMenuPath, DbusMenuExporter::kInterface,
+	              "LayoutUpdated",
+	              [](sd_bus_message* signal, void* revision, sd_bus_error*) {
+		              return sd_bus_message_read(signal, "u", static_cast<uint32*>(revision));
+	              },
+	              &signalled),
+	          0);
+	const auto aboutToShow = [&] {
+		sd_bus_message* reply = nullptr;
+		int needsUpdate = -1;
+		if (sd_bus_call_method(mBus.Client(), mName.c_str(), kMenuPath,
+		                       DbusMenuExporter::kInterface, "AboutToShow", nullptr, &reply, "i",
+		                       0) >= 0)
+			sd_bus_message_read(reply, "b", &needsUpdate);
+		sd_bus_message_unref(reply);
+		// The signal, if any, came before the reply.
+		while (sd_bus_process(mBus.Client(), nullptr) > 0) {
+		}
+		return needsUpdate;
+	};
+
 	uint32 first = 0;
 	uint32 second = 0;
 	Layout(0, -1, &first);
 	Layout(0, -1, &second);
 	EXPECT_EQ(mFetches, 2);
-	EXPECT_GT(second, first);
+	EXPECT_EQ(second, first) << "the same tree built again is a new revision";
+	EXPECT_EQ(aboutToShow(), 0);
+	EXPECT_EQ(signalled, 0u);
+	EXPECT_EQ(mFetches, 3);
 
-	sd_bus_message* reply = nullptr;
-	ASSERT_GE(sd_bus_call_method(mBus.Client(), mName.c_str(), kMenuPath,
-	                             DbusMenuExporter::kInterface, "AboutToShow", nullptr, &reply, "i",
-	                             0),
-	          0);
-	int needsUpdate = 0;
-	sd_bus_message_read(reply, "b", &needsUpdate);
-	sd_bus_message_unref(reply);
-	EXPECT_TRUE(needsUpdate);
-	EXPECT_EQ(mFetches, 3);
+	label = "Reset All";
+	EXPECT_EQ(aboutToShow(), 1);
+	EXPECT_EQ(mFetches, 4);
+	uint32 changed = 0;
+	EXPECT_EQ(Layout(1, 0, &changed), "1 label=Reset All\n");
+	EXPECT_GT(changed, first);
+	EXPECT_EQ(signalled, changed) << "hosts that keep the layout were not told";
 	// A submenu's own layout is not a new opening.
-	Layout(2, -1);
-	EXPECT_EQ(mFetches, 3);
+	EXPECT_EQ(mFetches, 4);
+	sd_bus_slot_unref(match);
 }
 
 TEST_F(DbusMenuExporterTest, AClickOnEachKindOfItem)

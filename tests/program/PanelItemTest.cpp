@@ -425,6 +425,10 @@ TEST_F(PanelItemTest, ThePanelShowsTheItemsPixelsMenuAndChoices)
 	                             "clicked", "i", 0, 0),
 	          0);
 	Tick();
+	// Opened again, the menu is built afresh and shows the choice.
+	const std::string again = PanelMenuDump();
+	EXPECT_NE(again.find("        34°\n        35° [x]\n        36°\n"), std::string::npos)
+	    << again;
 	const Pixmap recoloured = ItemPixels();
 	EXPECT_NE(recoloured.argb, drawn.argb);
 	EXPECT_TRUE(eventually([&] { return Strip().argb == recoloured.argb; }));
