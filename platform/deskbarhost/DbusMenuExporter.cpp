@@ -80,25 +80,29 @@ int append_bool(sd_bus_message* reply, const Names& names, const char* name, boo
 	return wanted(names, name) ? sd_bus_message_append(reply, "{sv}", name, "b", value ? 1 : 0) : 0;
 }
 
-// Only what differs from dbusmenu's defaults (a visible, enabled, standard
-// item without a mark) is written.
+// Every property of the item is written, its defaults too: a host that
+// keeps an item of an earlier layout merges the new properties into it, and
+// would keep a mark or a disabled state the item no longer has.
 int append_item_properties(sd_bus_message* reply, const BMenuItem* item, const Names& names)
 {
 	if (item == nullptr)
 		return append_string(reply, names, "children-display", "submenu");
 	if (is_separator(item))
 		return append_string(reply, names, "type", "separator");
-	int result = append_string(reply, names, "label", dbus_label(item->Label()).c_str());
-	if (result >= 0 && !item->IsEnabled())
-		result = append_bool(reply, names, "enabled", false);
 	const bool radio = item->Menu() != nullptr && item->Menu()->IsRadioMode();
-	if (result >= 0 && (radio || item->IsMarked())) {
-		result = append_string(reply, names, "toggle-type", radio ? "radio" : "checkmark");
-		if (result >= 0)
-			result = append_int(reply, names, "toggle-state", item->IsMarked() ? 1 : 0);
-	}
-	if (result >= 0 && item->Submenu() != nullptr)
-		result = append_string(reply, names, "children-display", "submenu");
+	const char* toggle = radio ? "radio" : item->IsMarked() ? "checkmark" : "";
+	int result = append_string(reply, names, "type", "standard");
+	if (result >= 0)
+		result = append_string(reply, names, "label", dbus_label(item->Label()).c_str());
+	if (result >= 0)
+		result = append_bool(reply, names, "enabled", item->IsEnabled());
+	if (result >= 0)
+		result = append_string(reply, names, "toggle-type", toggle);
+	if (result >= 0)
+		result = append_int(reply, names, "toggle-state", item->IsMarked() ? 1 : 0);
+	if (result >= 0)
+		result = append_string(reply, names, "children-display",
+		                       item->Submenu() != nullptr ? "submenu" : "");
 	return result;
 }
 

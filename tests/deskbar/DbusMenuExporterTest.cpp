@@ -228,24 +228,36 @@ TEST_F(DbusMenuExporterTest, EachTreeIsExportedAsItsLayout)
 	} kCases[] = {
 	    {"plain, separator, disabled; underscores doubled", flat_menu, 0, -1,
 	     "0 children-display=submenu\n"
-	     "  1 label=Show Popup\n"
+	     "  1 type=standard label=Show Popup enabled=true toggle-type= toggle-state=0 "
+	     "children-display=\n"
 	     "  2 type=separator\n"
-	     "  3 label=Fan__1 off enabled=false\n"},
+	     "  3 type=standard label=Fan__1 off enabled=false toggle-type= toggle-state=0 "
+	     "children-display=\n"},
 	    {"check, submenus, radio marks, UTF-8", marks_menu, 0, -1,
 	     "0 children-display=submenu\n"
-	     "  1 label=Beep toggle-type=checkmark toggle-state=1\n"
-	     "  2 label=Sensor Settings children-display=submenu\n"
-	     "    3 label=Warn Threshold children-display=submenu\n"
-	     "      4 label=30° toggle-type=radio toggle-state=1\n"
-	     "      5 label=35° toggle-type=radio toggle-state=0\n"},
+	     "  1 type=standard label=Beep enabled=true toggle-type=checkmark toggle-state=1 "
+	     "children-display=\n"
+	     "  2 type=standard label=Sensor Settings enabled=true toggle-type= toggle-state=0 "
+	     "children-display=submenu\n"
+	     "    3 type=standard label=Warn Threshold enabled=true toggle-type= toggle-state=0 "
+	     "children-display=submenu\n"
+	     "      4 type=standard label=30° enabled=true toggle-type=radio toggle-state=1 "
+	     "children-display=\n"
+	     "      5 type=standard label=35° enabled=true toggle-type=radio toggle-state=0 "
+	     "children-display=\n"},
 	    {"one level only", marks_menu, 0, 1,
 	     "0 children-display=submenu\n"
-	     "  1 label=Beep toggle-type=checkmark toggle-state=1\n"
-	     "  2 label=Sensor Settings children-display=submenu\n"},
+	     "  1 type=standard label=Beep enabled=true toggle-type=checkmark toggle-state=1 "
+	     "children-display=\n"
+	     "  2 type=standard label=Sensor Settings enabled=true toggle-type= toggle-state=0 "
+	     "children-display=submenu\n"},
 	    {"a submenu's own subtree", marks_menu, 3, -1,
-	     "3 label=Warn Threshold children-display=submenu\n"
-	     "  4 label=30° toggle-type=radio toggle-state=1\n"
-	     "  5 label=35° toggle-type=radio toggle-state=0\n"},
+	     "3 type=standard label=Warn Threshold enabled=true toggle-type= toggle-state=0 "
+	     "children-display=submenu\n"
+	     "  4 type=standard label=30° enabled=true toggle-type=radio toggle-state=1 "
+	     "children-display=\n"
+	     "  5 type=standard label=35° enabled=true toggle-type=radio toggle-state=0 "
+	     "children-display=\n"},
 	    {"an id in no layout", flat_menu, 9, -1, "error org.freedesktop.DBus.Error.InvalidArgs"},
 	};
 	for (const auto& entry : kCases) {
@@ -304,7 +316,8 @@ TEST_F(DbusMenuExporterTest, TheTreeIsBuiltAfreshWhenThePanelIsAboutToShowIt)
 	EXPECT_EQ(aboutToShow(), 1);
 	EXPECT_EQ(mFetches, 4);
 	uint32 changed = 0;
-	EXPECT_EQ(Layout(1, 0, &changed), "1 label=Reset All\n");
+	EXPECT_EQ(Layout(1, 0, &changed), "1 type=standard label=Reset All enabled=true toggle-type= "
+	                                  "toggle-state=0 children-display=\n");
 	EXPECT_GT(changed, first);
 	EXPECT_EQ(signalled, changed) << "hosts that keep the layout were not told";
 	// A submenu's own layout is not a new opening.
@@ -341,9 +354,12 @@ TEST_F(DbusMenuExporterTest, AClickOnEachKindOfItem)
 	Offer(marks_menu);
 	Layout(0, -1);
 	EXPECT_EQ(Click(5), "");
-	EXPECT_EQ(Layout(3, -1), "3 label=Warn Threshold children-display=submenu\n"
-	                         "  4 label=30° toggle-type=radio toggle-state=0\n"
-	                         "  5 label=35° toggle-type=radio toggle-state=1\n");
+	EXPECT_EQ(Layout(3, -1), "3 type=standard label=Warn Threshold enabled=true toggle-type= "
+	                         "toggle-state=0 children-display=submenu\n"
+	                         "  4 type=standard label=30° enabled=true toggle-type=radio "
+	                         "toggle-state=0 children-display=\n"
+	                         "  5 type=standard label=35° enabled=true toggle-type=radio "
+	                         "toggle-state=1 children-display=\n");
 
 	Offer(flat_menu);
 	Layout(0, -1);
