@@ -54,6 +54,33 @@ constexpr char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </channel>
 )";
 
+// lxqt-panel at the top with only its StatusNotifierItem area.
+constexpr char kLxqtConfig[] = R"(panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Top
+desktop=0
+panelSize=28
+iconSize=22
+
+[statusnotifier]
+alignment=Right
+type=statusnotifier
+)";
+
+// A panel, and its configuration under $XDG_CONFIG_HOME.
+struct PanelSetup
+{
+	const char* program;
+	const char* configFile;
+	const char* config;
+};
+
+constexpr PanelSetup kXfce = {"xfce4-panel", "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+                              kPanelConfig};
+constexpr PanelSetup kLxqt = {"lxqt-panel", "lxqt/panel.conf", kLxqtConfig};
+
 // The colours as the panel shows them, blended where it scales the icon: a
 // channel well above the others.
 constexpr int kMargin = 60;
@@ -105,13 +132,15 @@ Box find_in_panel(const XwdImage& screen, bool (*kind)(rgb_color))
 class RealPanel : public testing::Test
 {
 protected:
-	void SetUp() override
+	// Xvfb, the session bus, the panel and the host with Calidra, once the
+	// watcher has the item. Skips (fails under CI) without the programs.
+	void StartSession(const PanelSetup& panel)
 	{
 		std::string missing;
 		for (const auto& [name, path] : {std::pair{"Xvfb", &mXvfbProgram},
 		                                 {"xdotool", &mXdotool},
 		                                 {"xwd", &mXwd},
-		                                 {"xfce4-panel", &mPanelProgram},
+		                                 {panel.program, &mPanelProgram},
 		                                 {"dbus-daemon", &mDaemon}}) {
 			*path = desktop::FindProgram(name);
 			if (path->empty())
@@ -120,15 +149,17 @@ protected:
 		if (!missing.empty()) {
 			const std::string why =
 			    "the real-panel test needs " + missing +
-			    " (Debian: xfce4-panel, dbus-daemon; tools/install-deps); not found on $PATH";
+			    " (Debian: xfce4-panel, lxqt-panel, dbus-daemon; tools/install-deps); not found "
+			    "on $PATH";
 			const char* ci = getenv("CI");
 			if (ci != nullptr && ci[0] != '\0')
 				FAIL() << why << ", and CI must run it";
 			GTEST_SKIP() << why;
 		}
 		const std::string config = mDirectory / "config";
-		std::filesystem::create_directories(config + "/xfce4/xfconf/xfce-perchannel-xml");
-		std::ofstream(config + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml") << kPanelConfig;
+		const std::filesystem::path configFile = config + "/" + panel.configFile;
+		std::filesystem::create_directories(configFile.parent_path());
+		std::ofstream(configFile) << panel.config;
 		ASSERT_EQ(mkdir((mDirectory / "runtime").c_str(), 0700), 0);
 
 		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
@@ -286,6 +317,9 @@ protected:
 
 TEST_F(RealPanel, XfceShowsTheDigitsTheMenuAndThePopup)
 {
+	StartSession(kXfce);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	EXPECT_NE(Read(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
 	          std::string::npos);
 	const Box digits = WaitForDigits();
@@ -312,4 +346,26 @@ TEST_F(RealPanel, XfceShowsTheDigitsTheMenuAndThePopup)
 		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
 		       find_in_panel(screen, bluish).IsEmpty();
 	})) << "the second reading was not recoloured";
+}
+
+// lxqt-panel draws the square the item offers beside the strip: the first
+// reading alone, in its colour.
+TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
+{
+	StartSession(kLxqt);
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	constexpr int32 kSquare = 24;
+	Box red;
+	ASSERT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		if (!Screenshot(&screen))
+			return false;
+		red = find_in_panel(screen, reddish);
+		return !red.IsEmpty();
+	})) << "the first reading never showed in the panel";
+	EXPECT_LE(red.right - red.left + 1, kSquare);
+	XwdImage screen;
+	ASSERT_TRUE(Screenshot(&screen));
+	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
 }
