@@ -291,11 +291,12 @@ std::string deskbar_usage(const char* programName)
   --location NAME   top, bottom, left-top, right-top (the default),
                     left-bottom or right-bottom
   --panel MODE      where the items are shown:
-                      auto    the panel's tray when it gives the strip its
-                              width, else a StatusNotifierItem, else the own
-                              window
-                      xembed  docked in the panel's system tray
-                      sni     a StatusNotifierItem on the session bus
+                      auto    in the panel as StatusNotifierItems while a
+                              panel watches for them, else the own window
+                      sni     StatusNotifierItems on the session bus (the own
+                              window while no panel watches)
+                      xembed  docking in the panel's system tray; not
+                              available yet: the own window, saying so
                       window  a window of its own at --location (the default)
   --item PATH       load the item of the executable PATH at start
                     (its module is PATH-item.so, or PREFIX/lib/NAME/NAME-item.so
