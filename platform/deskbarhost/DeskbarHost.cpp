@@ -199,13 +199,15 @@ void DeskbarHost::Stop()
 	BPrivate::TrayWindow* window = mState->window;
 	if (window == nullptr)
 		return;
-	if (mState->panel) {
-		mState->panel->Stop();
-		mState->panel.reset();
-	}
 	if (mState->server != nullptr) {
 		mState->server->Stop();
 		mState->server.reset();
+	}
+	// The items leave the bus first; the panel goes in the window's thread,
+	// where the items' hooks ask it for the Deskbar's frame.
+	if (mState->panel) {
+		mState->panel->Stop();
+		window->Perform([this] { mState->panel.reset(); });
 	}
 	// The items come back at the next start as they are now; then each is
 	// destroyed in its own window's thread, which writes its settings.
