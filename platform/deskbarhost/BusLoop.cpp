@@ -190,11 +190,6 @@ bool BusLoop::IsOwnThread() const
 	return mState->thread.joinable() && mState->thread.get_id() == std::this_thread::get_id();
 }
 
-bool BusLoop::IsClosed() const
-{
-	return mState->closed;
-}
-
 void BusLoop::SetClosedHook(std::function<void()> hook)
 {
 	mState->closedHook = std::move(hook);

@@ -41,8 +41,6 @@ public:
 	status_t Perform(const std::function<void(sd_bus* bus)>& task);
 	bool IsOwnThread() const;
 
-	// Whether the connection was closed by the bus (its daemon gone).
-	bool IsClosed() const;
 	// Called once, in the loop's thread, when the bus closes the connection.
 	// Set before Start.
 	void SetClosedHook(std::function<void()> hook);

@@ -145,19 +145,6 @@ bool SniPanel::ActivationFrame(BRect* frame) const
 	return mActivated;
 }
 
-StatusNotifierItem* SniPanel::ItemOf(const BView* view) const
-{
-	if (!mWindow->Lock())
-		return nullptr;
-	StatusNotifierItem* found = nullptr;
-	for (const std::unique_ptr<Entry>& entry : mEntries) {
-		if (entry->view == view)
-			found = entry->item.get();
-	}
-	mWindow->Unlock();
-	return found;
-}
-
 void SniPanel::_SetInPanel(bool inPanel)
 {
 	if (mInPanel.exchange(inPanel) == inPanel && mIconUpdates.joinable())

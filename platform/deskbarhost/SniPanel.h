@@ -61,9 +61,6 @@ public:
 	// for the popup to open beside; false before any click.
 	bool ActivationFrame(BRect* frame) const;
 
-	// The item on the bus of view, or null; for tests.
-	StatusNotifierItem* ItemOf(const BView* view) const;
-
 private:
 	struct Entry;
 

@@ -125,17 +125,10 @@ struct StatusNotifierItem::Calls
 			return 0;
 		StatusNotifierItem* item = item_of(self);
 		const bool present = newOwner[0] != '\0';
-		item->mRegistered = false;
 		if (present)
 			item->_Register(sd_bus_message_get_bus(signal));
 		if (item->mHooks.watcherChanged)
 			item->mHooks.watcherChanged(present);
-		return 0;
-	}
-
-	static int Registered(sd_bus_message* reply, void* self, sd_bus_error*)
-	{
-		item_of(self)->mRegistered = !sd_bus_message_is_method_error(reply, nullptr);
 		return 0;
 	}
 };
@@ -215,7 +208,6 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 		return status;
 	// A bus that goes takes the watcher with it.
 	mLoop.SetClosedHook([this] {
-		mRegistered = false;
 		if (mHooks.watcherChanged)
 			mHooks.watcherChanged(false);
 	});
@@ -243,27 +235,6 @@ void StatusNotifierItem::Stop()
 		mObjectSlot = sd_bus_slot_unref(mObjectSlot);
 	});
 	mLoop.Stop();
-	mRegistered = false;
-}
-
-bool StatusNotifierItem::IsRegistered() const
-{
-	return mRegistered;
-}
-
-bool StatusNotifierItem::WatcherPresent()
-{
-	int hasOwner = 0;
-	mLoop.Perform([&](sd_bus* bus) {
-		sd_bus_message* reply = nullptr;
-		if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-		                       "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
-		                       kWatcherName) >= 0 &&
-		    sd_bus_message_read(reply, "b", &hasOwner) < 0)
-			hasOwner = 0;
-		sd_bus_message_unref(reply);
-	});
-	return hasOwner != 0;
 }
 
 void StatusNotifierItem::SetIcon(const IconPixmap& strip)
@@ -291,7 +262,7 @@ void StatusNotifierItem::_Register(sd_bus* bus)
 	// A watcher that is not there answers with an error, which leaves the
 	// item unregistered until one appears.
 	sd_bus_call_method_async(bus, nullptr, kWatcherName, kWatcherPath, kWatcherInterface,
-	                         "RegisterStatusNotifierItem", Calls::Registered, this, "s", name);
+	                         "RegisterStatusNotifierItem", nullptr, nullptr, "s", name);
 }
 
 } // namespace BPrivate

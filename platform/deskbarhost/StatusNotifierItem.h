@@ -57,11 +57,6 @@ public:
 	[[nodiscard]] status_t Start(const std::string& address, std::string* error);
 	void Stop();
 
-	// Whether a watcher runs and accepted the item.
-	bool IsRegistered() const;
-	// Whether a watcher owns its name on the bus now.
-	bool WatcherPresent();
-
 	// The strip as drawn; hosts learn of it (NewIcon) only when its pixels
 	// changed.
 	void SetIcon(const IconPixmap& strip);
@@ -82,7 +77,6 @@ private:
 	DbusMenuExporter mMenu;
 	sd_bus_slot* mObjectSlot = nullptr;
 	sd_bus_slot* mWatcherSlot = nullptr;
-	std::atomic<bool> mRegistered{false};
 
 	mutable std::mutex mIconLock;
 	IconPixmap mIcon;
