@@ -36,8 +36,8 @@ constexpr std::string_view kDieChips[] = {
 // Labels of a die's temperature on the chips that also measure the board;
 // a trailing '*' matches any rest, case aside.
 constexpr std::string_view kDieLabels[] = {
-    "CPU", "CPU Temperature", "CPU Package", "GPU", "GPU Temperature", "Tdie", "Tctl",
-    "Tccd*", "Package id *", "Physical id *", "Core *", "PECI Agent *", "edge", "junction",
+    "CPU",   "CPU Temperature", "CPU Package",   "GPU",    "GPU Temperature", "Tdie", "Tctl",
+    "Tccd*", "Package id *",    "Physical id *", "Core *", "PECI Agent *",    "edge", "junction",
 };
 
 // Label words of a probe of the air.
@@ -138,10 +138,10 @@ SensorPlace place_of(const HwmonChannel& channel)
 	const bool dieChip = std::find(std::begin(kDieChips), std::end(kDieChips),
 	                               channel.identity.chip) != std::end(kDieChips);
 	const bool dieLabel =
-	    channel.labelled && std::any_of(std::begin(kDieLabels), std::end(kDieLabels),
-	                                    [&](std::string_view pattern) {
-		                                    return matches_label(pattern, channel.identity.label);
-	                                    });
+	    channel.labelled &&
+	    std::any_of(std::begin(kDieLabels), std::end(kDieLabels), [&](std::string_view pattern) {
+		    return matches_label(pattern, channel.identity.label);
+	    });
 	if (dieChip || dieLabel || channel.type == kTypeAmdsi || channel.type == kTypePeci)
 		return SensorPlace::kDie;
 	return SensorPlace::kBoard;
@@ -168,8 +168,8 @@ void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first)
 			continue;
 		bool repeated = false;
 		for (size_t j = first; j < channels.size(); j++) {
-			repeated |= j != i && channels[j].kind == channels[i].kind &&
-			            channels[j].labelled && channels[j].identity.label == channels[i].identity.label;
+			repeated |= j != i && channels[j].kind == channels[i].kind && channels[j].labelled &&
+			            channels[j].identity.label == channels[i].identity.label;
 		}
 		if (repeated)
 			channels[i].repeatedLabel = channels[i].identity.label;

@@ -70,9 +70,9 @@ constexpr Rank kCpuTemperature[] = {
     {"*", "Package id *"},
 };
 constexpr Rank kBoardTemperature[] = {
-    {"nct6*", "SYSTIN"}, {"via686a", "temp1"}, {"it8*", "temp1"},   {"w83*", "temp1"},
-    {"acpitz", "temp1"}, {"*", "System"},      {"*", "Motherboard*"}, {"*", "SYSTIN"},
-    {"*", "Mainboard*"},
+    {"nct6*", "SYSTIN"},   {"via686a", "temp1"}, {"it8*", "temp1"},
+    {"w83*", "temp1"},     {"acpitz", "temp1"},  {"*", "System"},
+    {"*", "Motherboard*"}, {"*", "SYSTIN"},      {"*", "Mainboard*"},
 };
 constexpr Rank kSystemTemperature[] = {
     {"via686a", "temp3"}, {"nct6*", "AUXTIN*"}, {"nct6*", "PCH_CHIP_TEMP"}, {"pch_*", "temp1"},
@@ -80,19 +80,18 @@ constexpr Rank kSystemTemperature[] = {
     {"*", "VRM*"},        {"*", "AUXTIN*"},
 };
 constexpr Rank kOtherTemperature[] = {
-    {"nvme", "Composite"}, {"nvme", "temp1"},   {"drivetemp", "temp1"}, {"amdgpu", "edge"},
-    {"*", "Composite"},    {"*", "edge"},       {"radeon", "temp1"},    {"nouveau", "temp1"},
+    {"nvme", "Composite"}, {"nvme", "temp1"}, {"drivetemp", "temp1"}, {"amdgpu", "edge"},
+    {"*", "Composite"},    {"*", "edge"},     {"radeon", "temp1"},    {"nouveau", "temp1"},
 };
 constexpr Rank kCpuFan[] = {
-    {"nct6*", "fan2"},         {"via686a", "fan1"},    {"it8*", "fan1"},
-    {"w83*", "fan1"},          {"thinkpad", "fan1"},   {"dell_smm", "Processor Fan"},
-    {"asus", "cpu_fan"},       {"*", "CPU Fan*"},      {"*", "cpu_fan"},
-    {"*", "Processor Fan*"},   {"dell_smm", "fan1"},   {"gpio_fan", "fan1"},
+    {"nct6*", "fan2"},    {"via686a", "fan1"},           {"it8*", "fan1"},     {"w83*", "fan1"},
+    {"thinkpad", "fan1"}, {"dell_smm", "Processor Fan"}, {"asus", "cpu_fan"},  {"*", "CPU Fan*"},
+    {"*", "cpu_fan"},     {"*", "Processor Fan*"},       {"dell_smm", "fan1"}, {"gpio_fan", "fan1"},
     {"pwmfan", "fan1"},
 };
 constexpr Rank kChassisFan[] = {
-    {"nct6*", "fan1"},        {"it8*", "fan2"},          {"w83*", "fan2"},
-    {"*", "System Fan*"},     {"*", "Chassis Fan*"},     {"*", "Motherboard Fan*"},
+    {"nct6*", "fan1"},    {"it8*", "fan2"},      {"w83*", "fan2"},
+    {"*", "System Fan*"}, {"*", "Chassis Fan*"}, {"*", "Motherboard Fan*"},
 };
 constexpr Rank kPowerFan[] = {
     {"via686a", "fan2"}, {"nct6*", "fan3"},          {"it8*", "fan3"},
@@ -198,8 +197,8 @@ SlotChoice::SlotChoice(const std::vector<HwmonChannel>& channels,
 				const SensorReading reading = reading_of(i);
 				const bool usable = reading.value || reading.dropped == kDeviceAsleep;
 				// An input whose type says it is the CPU is no other slot's.
-				const bool cpuElsewhere = kind == SensorKind::kTemperature &&
-				                          index != kCpuSlot && says_cpu(channels[i]);
+				const bool cpuElsewhere =
+				    kind == SensorKind::kTemperature && index != kCpuSlot && says_cpu(channels[i]);
 				if (taken[i] || channels[i].kind != kind || !usable || cpuElsewhere ||
 				    (turning && reading.value.value_or(0) <= 0) || !accepts(rank, channels[i]))
 					continue;

@@ -12,10 +12,10 @@
 // the CPU and that before a guess by index; then any driver's channel by
 // its label alone; then the unlabelled chips of a single channel. It passes
 // over channels whose first reading was dropped, and the fan slots after
-// the CPU's take a fan that turns before an empty header. A pinned slot takes the channel its identity names:
-// the one matching device, chip and label, else the one matching chip and
-// label, else the only channel of that kind on a chip of that name. When
-// none matches, the slot is missing: it is never given another channel.
+// the CPU's take a fan that turns before an empty header. A pinned slot takes the channel its
+// identity names: the one matching device, chip and label, else the one matching chip and label,
+// else the only channel of that kind on a chip of that name. When none matches, the slot is
+// missing: it is never given another channel.
 #ifndef _SLOT_CHOICE_H
 #define _SLOT_CHOICE_H
 

@@ -201,7 +201,7 @@ TEST_F(HwmonTreeTest, NoTreeNoChannels)
 {
 	HwmonBoard board(scan_hwmon_tree(sys.Root() + "/nowhere"), {});
 	EXPECT_TRUE(board.Reader().Channels().empty());
-	EXPECT_FALSE(board.HasPlausibleTemperature());
+	EXPECT_EQ(board.Temperature(0), std::nullopt);
 	EXPECT_EQ(board.Describe(), "");
 }
 

@@ -180,10 +180,9 @@ TEST_F(RealPortSafetyTest, AutoChoosesTheMachinesSensorsWhenItHasAny)
 	Board board = make_board("auto", environment, error);
 	EXPECT_EQ(board.hwmon, nullptr);
 	ASSERT_NE(std::dynamic_pointer_cast<SimulatedChip>(board.device), nullptr);
-	EXPECT_EQ(board.notices,
-	          (std::vector<std::string>{"no hwmon sensors in " + sys.HwmonRoot() +
-	                                    ": a simulated w83697hf with drifting "
-	                                    "readings"}));
+	EXPECT_EQ(board.notices, (std::vector<std::string>{"no hwmon sensors in " + sys.HwmonRoot() +
+	                                                   ": a simulated w83697hf with drifting "
+	                                                   "readings"}));
 
 	// A chip no slot takes its channels from is still this machine: its
 	// slots read as unconnected inputs, never as drifting ones.
@@ -196,9 +195,9 @@ TEST_F(RealPortSafetyTest, AutoChoosesTheMachinesSensorsWhenItHasAny)
 	auto chip = std::dynamic_pointer_cast<SimulatedChip>(board.device);
 	ASSERT_NE(chip, nullptr);
 	EXPECT_EQ(chip->RegisterValue(0, 0x27), 127);
-	EXPECT_EQ(board.notices, (std::vector<std::string>{
-	                             "no sensor of " + sys.HwmonRoot() +
-	                             " fills a slot: every slot reads as unconnected"}));
+	EXPECT_EQ(board.notices,
+	          (std::vector<std::string>{"no sensor of " + sys.HwmonRoot() +
+	                                    " fills a slot: every slot reads as unconnected"}));
 
 	sys.Add(laptop());
 	board = make_board("auto", environment, error);

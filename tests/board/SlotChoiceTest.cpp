@@ -84,14 +84,17 @@ TEST_F(SlotChoiceTest, DefaultChoiceForEachMachine)
 	     "temp0 = coretemp \"Package id 0\", temp1 = acpitz temp1, fan0 = thinkpad fan1"},
 	    // A dedicated CPU sensor wins over the board chip's own word, and
 	    // that word (an input of type AMD SB-TSI) over a guess by index.
-	    {"typed", {kGigabyteBoard},
+	    {"typed",
+	     {kGigabyteBoard},
 	     "temp0 = it8686 temp3, temp1 = it8686 temp1, fan0 = it8686 fan1, fan1 = it8686 fan2"},
-	    {"typed beside coretemp", {kGigabyteBoard, intel_desktop()[0]},
+	    {"typed beside coretemp",
+	     {kGigabyteBoard, intel_desktop()[0]},
 	     "temp0 = coretemp \"Package id 0\", temp1 = it8686 temp1, fan0 = it8686 fan1, fan1 = "
 	     "it8686 fan2"},
 	    // Labels of drivers the chip ranks do not name; after the CPU's,
 	    // the fan slots take a fan that turns before an empty header.
-	    {"labelled", {kLabelledBoard},
+	    {"labelled",
+	     {kLabelledBoard},
 	     "temp0 = nct6687 \"CPU\", temp1 = nct6687 \"System\", temp2 = nct6687 \"VRM MOS\", "
 	     "fan0 = nct6687 \"CPU Fan\", fan1 = nct6687 \"System Fan #3\", fan2 = nct6687 \"Power "
 	     "Supply Fan\", fan3 = nct6687 \"System Fan #1\""},
@@ -102,7 +105,7 @@ TEST_F(SlotChoiceTest, DefaultChoiceForEachMachine)
 		machine.Add(testCase.chips);
 		HwmonBoard board(scan_hwmon_tree(machine.HwmonRoot()), {});
 		EXPECT_EQ(board.Describe(), testCase.slots);
-		EXPECT_TRUE(board.HasPlausibleTemperature());
+		EXPECT_NE(board.Temperature(0), std::nullopt);
 	}
 }
 
