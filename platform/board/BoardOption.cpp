@@ -342,7 +342,8 @@ Board make_automatic_board(const BoardEnvironment& environment)
 Board open_real_ports(const BoardEnvironment& environment, std::string& error)
 {
 	Board made;
-	const std::string owner = kernel_chip_owner(environment.roots);
+	// What /proc and /sys say is printed escaped, as a label is.
+	const std::string owner = printable(kernel_chip_owner(environment.roots));
 	if (!owner.empty()) {
 		if (!environment.forcePorts) {
 			error = "not using the real ports: " + owner +

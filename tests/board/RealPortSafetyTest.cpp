@@ -101,6 +101,18 @@ TEST_F(RealPortSafetyTest, RefusedBesideAKernelDriverUnlessForced)
 	EXPECT_EQ(error.rfind("cannot open " + sys.Root() + "/no-port-device", 0), 0u) << error;
 }
 
+// What /proc says reaches the terminal escaped.
+TEST_F(RealPortSafetyTest, TheDriversNameIsPrintedEscaped)
+{
+	sys.AddFile("proc/ioports", "0290-0297 : it87\x1b]2;owned\x07\n");
+	BoardEnvironment environment;
+	environment.roots = Roots();
+	std::string error;
+	EXPECT_EQ(make_board("ports", environment, error).device, nullptr);
+	EXPECT_EQ(error.find_first_of("\x1b\x07"), std::string::npos) << error;
+	EXPECT_NE(error.find("it87\\x1b]2;owned\\x07"), std::string::npos) << error;
+}
+
 // A port device where every byte reads 0xFF, as an empty bus answers.
 TEST_F(RealPortSafetyTest, NoChipAnsweringIsRefusedUnlessForced)
 {
