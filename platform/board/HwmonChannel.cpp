@@ -1,5 +1,7 @@
 #include "HwmonChannel.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +14,7 @@ constexpr char kHexEscape = 'x';
 constexpr size_t kHexDigits = 2;
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7f;
+constexpr char kAnyRest = '*';
 
 // What an ID's parts must escape besides '\' and the control characters.
 constexpr std::string_view kChipSpecials = ",=@/";
@@ -72,11 +75,31 @@ std::optional<char> next_character(std::string_view text, size_t& at, bool& esca
 	return c;
 }
 
+std::string lowered(std::string_view text)
+{
+	std::string result(text);
+	std::transform(result.begin(), result.end(), result.begin(),
+	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+	return result;
+}
+
 } // namespace
 
 std::string printable(std::string_view text)
 {
 	return escaped(text, "");
+}
+
+bool label_matches(std::string_view pattern, std::string_view label)
+{
+	std::string wanted = lowered(pattern);
+	const std::string text = lowered(label);
+	if (!wanted.ends_with(kAnyRest))
+		return wanted == text;
+	wanted.pop_back();
+	if (wanted.starts_with(kAnyRest))
+		return text.find(wanted.substr(1)) != std::string::npos;
+	return text.starts_with(wanted);
 }
 
 std::string HwmonIdentity::Text() const

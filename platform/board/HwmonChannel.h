@@ -50,6 +50,11 @@ struct SensorLimits
 // on a terminal.
 std::string printable(std::string_view text);
 
+// Whether a label matches a pattern, case aside (drivers spell the same
+// word either way); a trailing '*' matches any rest, and a leading one as
+// well any start.
+bool label_matches(std::string_view pattern, std::string_view label);
+
 struct HwmonIdentity
 {
 	static constexpr char kLabelSeparator = '/';

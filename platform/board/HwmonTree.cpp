@@ -1,7 +1,6 @@
 #include "HwmonTree.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +39,8 @@ constexpr std::string_view kDieLabels[] = {
     "Tccd*", "Package id *",    "Physical id *", "Core *", "PECI Agent *",    "edge", "junction",
 };
 
-// Label words of a probe of the air.
-constexpr std::string_view kAmbientWords[] = {"ambient", "outside"};
+// Labels of a probe of the air.
+constexpr std::string_view kAmbientLabels[] = {"*ambient*", "*outside*"};
 
 struct ChannelType
 {
@@ -111,28 +110,10 @@ bool is_drive_chip(std::string_view chip)
 	return std::find(std::begin(kDriveChips), std::end(kDriveChips), chip) != std::end(kDriveChips);
 }
 
-std::string lowered(std::string_view text)
-{
-	std::string result(text);
-	std::transform(result.begin(), result.end(), result.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-	return result;
-}
-
-bool matches_label(std::string_view pattern, std::string_view label)
-{
-	const std::string wanted = lowered(pattern);
-	const std::string text = lowered(label);
-	if (wanted.ends_with('*'))
-		return text.starts_with(wanted.substr(0, wanted.size() - 1));
-	return wanted == text;
-}
-
 SensorPlace place_of(const HwmonChannel& channel)
 {
-	const std::string label = lowered(channel.identity.label);
-	for (std::string_view word : kAmbientWords) {
-		if (channel.labelled && label.find(word) != std::string::npos)
+	for (std::string_view pattern : kAmbientLabels) {
+		if (channel.labelled && label_matches(pattern, channel.identity.label))
 			return SensorPlace::kAmbient;
 	}
 	const bool dieChip = std::find(std::begin(kDieChips), std::end(kDieChips),
@@ -140,7 +121,7 @@ SensorPlace place_of(const HwmonChannel& channel)
 	const bool dieLabel =
 	    channel.labelled &&
 	    std::any_of(std::begin(kDieLabels), std::end(kDieLabels), [&](std::string_view pattern) {
-		    return matches_label(pattern, channel.identity.label);
+		    return label_matches(pattern, channel.identity.label);
 	    });
 	if (dieChip || dieLabel || channel.type == kTypeAmdsi || channel.type == kTypePeci)
 		return SensorPlace::kDie;

@@ -1,7 +1,6 @@
 #include "SlotChoice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <span>
 #include <string_view>
@@ -12,15 +11,7 @@ namespace {
 
 constexpr int32 kAnyType = 0;
 
-std::string lowered(std::string_view text)
-{
-	std::string result(text);
-	std::transform(result.begin(), result.end(), result.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-	return result;
-}
-
-// A chip name or a label; a trailing '*' matches any rest.
+// A chip name; a trailing '*' matches any rest.
 bool matches(std::string_view pattern, std::string_view text)
 {
 	if (pattern.ends_with('*'))
@@ -31,7 +22,6 @@ bool matches(std::string_view pattern, std::string_view text)
 struct Rank
 {
 	std::string_view chip;
-	// Matched case aside: drivers spell the same word either way.
 	std::string_view label;
 	// A tempN_type the channel must have, or kAnyType.
 	int32 type = kAnyType;
@@ -181,7 +171,7 @@ SlotChoice::SlotChoice(const std::vector<HwmonChannel>& channels,
 	}
 	auto accepts = [&](const Rank& rank, const HwmonChannel& channel) {
 		return matches(rank.chip, channel.identity.chip) &&
-		       matches(lowered(rank.label), lowered(channel.identity.label)) &&
+		       label_matches(rank.label, channel.identity.label) &&
 		       (rank.type == kAnyType || channel.type == rank.type) &&
 		       !(rank.untypedChip && typedChips.contains(chip_key(channel)));
 	};
