@@ -2,7 +2,7 @@
 // `deskbar --list-sensors` gives each slot is what the machine's table
 // expects, and a machine with any channel of its own never gets the
 // drifting simulation.
-#include <BoardOption.h>
+#include <Board.h>
 
 #include <DeskbarExecutable.h>
 
