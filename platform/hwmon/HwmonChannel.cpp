@@ -172,4 +172,9 @@ std::string HwmonChannel::ShortName() const
 	return printable(identity.chip) + " " + printable(identity.label);
 }
 
+bool HwmonChannel::TypeSaysCpu() const
+{
+	return type == kTypeAmdsi || type == kTypePeci;
+}
+
 } // namespace BPrivate

@@ -107,6 +107,8 @@ struct HwmonChannel
 
 	// "coretemp \"Package id 0\"" or "nct6798 fan2", for one-line notices.
 	std::string ShortName() const;
+	// Whether the driver says by the type that the sensor is the CPU's.
+	bool TypeSaysCpu() const;
 };
 
 } // namespace BPrivate

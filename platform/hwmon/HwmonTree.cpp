@@ -123,7 +123,7 @@ SensorPlace place_of(const HwmonChannel& channel)
 	    std::any_of(std::begin(kDieLabels), std::end(kDieLabels), [&](std::string_view pattern) {
 		    return label_matches(pattern, channel.identity.label);
 	    });
-	if (dieChip || dieLabel || channel.type == kTypeAmdsi || channel.type == kTypePeci)
+	if (dieChip || dieLabel || channel.TypeSaysCpu())
 		return SensorPlace::kDie;
 	return SensorPlace::kBoard;
 }

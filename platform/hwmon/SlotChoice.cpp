@@ -110,11 +110,6 @@ std::string chip_key(const HwmonChannel& channel)
 	return channel.identity.chip + '@' + channel.identity.device;
 }
 
-bool says_cpu(const HwmonChannel& channel)
-{
-	return channel.type == kTypeAmdsi || channel.type == kTypePeci;
-}
-
 const char* kind_prefix(SensorKind kind)
 {
 	return kind == SensorKind::kTemperature ? "temp" : "fan";
@@ -166,7 +161,7 @@ SlotChoice::SlotChoice(const std::vector<HwmonChannel>& channels,
 
 	std::set<std::string> typedChips;
 	for (const HwmonChannel& channel : channels) {
-		if (says_cpu(channel))
+		if (channel.TypeSaysCpu())
 			typedChips.insert(chip_key(channel));
 	}
 	auto accepts = [&](const Rank& rank, const HwmonChannel& channel) {
@@ -187,8 +182,8 @@ SlotChoice::SlotChoice(const std::vector<HwmonChannel>& channels,
 				const SensorReading reading = reading_of(i);
 				const bool usable = reading.value || reading.dropped == kDeviceAsleep;
 				// An input whose type says it is the CPU is no other slot's.
-				const bool cpuElsewhere =
-				    kind == SensorKind::kTemperature && index != kCpuSlot && says_cpu(channels[i]);
+				const bool cpuElsewhere = kind == SensorKind::kTemperature && index != kCpuSlot &&
+				                          channels[i].TypeSaysCpu();
 				if (taken[i] || channels[i].kind != kind || !usable || cpuElsewhere ||
 				    (turning && reading.value.value_or(0) <= 0) || !accepts(rank, channels[i]))
 					continue;
