@@ -34,8 +34,7 @@ IconPixmap IconPixmap::FromWindow(const Surface& window, BRect frame)
 	for (int32 y = 0; y < height; y++) {
 		for (int32 x = 0; x < width; x++) {
 			const uint8* pixel = window.PixelAt(left + x, top + y);
-			icon.argb.insert(icon.argb.end(),
-			                 {kOpaque, pixel[kRed], pixel[kGreen], pixel[kBlue]});
+			icon.argb.insert(icon.argb.end(), {kOpaque, pixel[kRed], pixel[kGreen], pixel[kBlue]});
 		}
 	}
 	return icon;
