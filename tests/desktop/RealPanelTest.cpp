@@ -252,12 +252,14 @@ protected:
 		return count;
 	}
 
+	// Without --sync, which waits for a move and so hangs on a second click
+	// at the same place: the move and the click go in order anyway.
 	void Click(int32 x, int32 y, const char* button)
 	{
 		std::string ignored;
-		ASSERT_TRUE(ChildProcess::Run({mXdotool, "mousemove", "--sync", std::to_string(x),
-		                               std::to_string(y), "click", button},
-		                              mEnvironment, &ignored));
+		ASSERT_TRUE(ChildProcess::Run(
+		    {mXdotool, "mousemove", std::to_string(x), std::to_string(y), "click", button},
+		    mEnvironment, &ignored));
 	}
 
 	void TypeKeys(const std::vector<std::string>& keys)
