@@ -15,6 +15,8 @@
 #include <TrayLayout.h>
 #include <TrayView.h>
 #include <TrayWindow.h>
+#include <XEmbedIcon.h>
+#include <XEmbedPanel.h>
 
 #include <atomic>
 #include <climits>
@@ -110,6 +112,10 @@ struct DeskbarHost::State
 	std::atomic<int32> setLocationCalls{0};
 	// Present unless the items stay in the own window.
 	std::unique_ptr<SniPanel> panel;
+	// The tray docked in the panel's system tray, once it has items; wanted
+	// while a tray was there at the start.
+	std::unique_ptr<XEmbedPanel> xembed;
+	bool xembedWanted = false;
 
 	// Guarded by the tray window's lock.
 	std::vector<Item> items;
@@ -209,6 +215,11 @@ void DeskbarHost::Stop()
 		mState->panel->Stop();
 		window->Perform([this] { mState->panel.reset(); });
 	}
+	if (mState->xembed) {
+		mState->xembed->Stop();
+		window->Perform([this] { mState->xembed.reset(); });
+	}
+	mState->xembedWanted = false;
 	// The items come back at the next start as they are now; then each is
 	// destroyed in its own window's thread, which writes its settings.
 	window->Perform([this] {
@@ -282,6 +293,8 @@ int32 DeskbarHost::CountSetLocationCalls() const
 
 PanelMode DeskbarHost::Panel() const
 {
+	if (mState->xembed && mState->xembed->Docked())
+		return PanelMode::kXEmbed;
 	return mState->panel && mState->panel->InPanel() ? PanelMode::kSni : PanelMode::kWindow;
 }
 
@@ -310,6 +323,15 @@ deskbar_location DeskbarHost::Location(bool* isExpanded) const
 		location =
 		    clicked.top < (screen.top + screen.bottom) / 2 ? B_DESKBAR_TOP : B_DESKBAR_BOTTOM;
 		expanded = false;
+	} else if (mState->xembed && mState->xembed->Docked() && mState->window->Lock()) {
+		// The tray window sits under the icon: the panel's edge is the half
+		// of the screen it is in.
+		const BRect screen = BScreen().Frame();
+		location = mState->window->Frame().top < (screen.top + screen.bottom) / 2
+		               ? B_DESKBAR_TOP
+		               : B_DESKBAR_BOTTOM;
+		expanded = false;
+		mState->window->Unlock();
 	} else if (mState->window != nullptr && mState->window->Lock()) {
 		location = mState->location;
 		expanded = mState->expanded && keeps_expansion(location);
@@ -493,9 +515,13 @@ bool DeskbarHost::_StartPanel()
 		return false;
 	const deskbar_location location = mState->options.location;
 	if (requested == PanelMode::kXEmbed) {
-		std::fprintf(stderr, "deskbar: %s (docking in an XEmbed tray is not available)\n",
-		             panel_notice(PanelMode::kWindow, PanelMode::kWindow, location, 0, 0).c_str());
-		return false;
+		// Docked once the tray has items to show, at their size.
+		mState->xembedWanted = XEmbedIcon::TrayOwned();
+		if (!mState->xembedWanted) {
+			std::fprintf(stderr, "deskbar: %s\n",
+			             panel_notice(requested, PanelMode::kWindow, location, 0, 0).c_str());
+		}
+		return mState->xembedWanted;
 	}
 	PanelPresence presence;
 	presence.watcher = SniPanel::WatcherAnswers(mState->options.busAddress);
@@ -524,6 +550,36 @@ void DeskbarHost::_Relayout()
 	window->ResizeTo(layout.windowFrame.Width(), layout.windowFrame.Height());
 	for (size_t index = 0; index < mState->items.size(); index++)
 		mState->items[index].view->MoveTo(layout.itemOrigins[index]);
+	_Dock();
+}
+
+void DeskbarHost::_Dock()
+{
+	if (mState->xembed) {
+		mState->xembed->KeepUnderIcon();
+		return;
+	}
+	if (!mState->xembedWanted || mState->items.empty())
+		return;
+	const PanelMode requested = mState->options.panel;
+	const deskbar_location location = mState->options.location;
+	mState->xembed = std::make_unique<XEmbedPanel>(
+	    mState->window, [requested, location](bool docked, BPoint size) {
+		    const PanelMode now = docked ? PanelMode::kXEmbed : PanelMode::kWindow;
+		    std::fprintf(stderr, "deskbar: %s\n",
+		                 panel_notice(requested, now, location, static_cast<int32>(size.x),
+		                              static_cast<int32>(size.y))
+		                     .c_str());
+	    });
+	std::string error;
+	if (mState->xembed->Start(&error) != B_OK) {
+		std::fprintf(stderr, "deskbar: %s; %s\n", error.c_str(),
+		             panel_notice(requested, PanelMode::kWindow, location, 0, 0).c_str());
+		mState->xembed.reset();
+		mState->xembedWanted = false;
+		if (mState->window->IsHidden())
+			mState->window->Show();
+	}
 }
 
 void DeskbarHost::_SaveItems()

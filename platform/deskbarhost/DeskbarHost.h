@@ -135,6 +135,9 @@ private:
 	// The panel for the items, when one is asked for; true when a panel
 	// shows them from the start.
 	bool _StartPanel();
+	// Docks the tray in the panel's system tray once it has items, or keeps
+	// it under the icon it is docked as.
+	void _Dock();
 	void _Relayout();
 	void _SaveItemsAfterShowing();
 	void _SaveItems();

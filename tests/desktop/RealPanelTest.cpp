@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopSession.h"
+#include "TraySelection.h"
 #include "XwdImage.h"
 
 namespace {
@@ -73,13 +74,15 @@ type=statusnotifier
 struct PanelSetup
 {
 	const char* program;
+	// Without a window manager xfce4-panel waits seconds for one.
+	const char* option;
 	const char* configFile;
 	const char* config;
 };
 
-constexpr PanelSetup kXfce = {"xfce4-panel", "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
-                              kPanelConfig};
-constexpr PanelSetup kLxqt = {"lxqt-panel", "lxqt/panel.conf", kLxqtConfig};
+constexpr PanelSetup kXfce = {"xfce4-panel", "--disable-wm-check",
+                              "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelConfig};
+constexpr PanelSetup kLxqt = {"lxqt-panel", nullptr, "lxqt/panel.conf", kLxqtConfig};
 
 // The colours as the panel shows them, blended where it scales the icon: a
 // channel well above the others.
@@ -134,7 +137,7 @@ class RealPanel : public testing::Test
 protected:
 	// Xvfb, the session bus, the panel and the host with Calidra, once the
 	// watcher has the item. Skips (fails under CI) without the programs.
-	void StartSession(const PanelSetup& panel)
+	void StartSession(const PanelSetup& panel, const char* mode = "sni")
 	{
 		std::string missing;
 		for (const auto& [name, path] : {std::pair{"Xvfb", &mXvfbProgram},
@@ -174,16 +177,23 @@ protected:
 		mEnvironment = session;
 		mEnvironment.push_back("DBUS_SESSION_BUS_ADDRESS=" + mBus->Address());
 
-		ASSERT_TRUE(mPanel.Start({mPanelProgram}, mEnvironment, mDirectory / "panel.log",
+		std::vector<std::string> command = {mPanelProgram};
+		if (panel.option != nullptr)
+			command.push_back(panel.option);
+		ASSERT_TRUE(mPanel.Start(command, mEnvironment, mDirectory / "panel.log",
 		                         ChildProcess::OutputMode::kAppend));
-		ASSERT_TRUE(desktop::WaitUntil([&] { return WatcherRuns(); }))
-		    << "the panel's watcher never came: " << Read(mDirectory / "panel.log");
+		const bool xembed = std::string(mode) == "xembed";
+		ASSERT_TRUE(desktop::WaitUntil([&] { return xembed ? TrayOwned() : WatcherRuns(); }))
+		    << "the panel's tray never came: " << Read(mDirectory / "panel.log");
 		mHostLog = mDirectory / "host.log";
 		ASSERT_TRUE(mHost.Start(
-		    {kDeskbarExecutable, "--panel", "sni", "--board", kBoard, "--item", CALIDRA_EXECUTABLE},
+		    {kDeskbarExecutable, "--panel", mode, "--board", kBoard, "--item", CALIDRA_EXECUTABLE},
 		    mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
-		ASSERT_TRUE(desktop::WaitUntil([&] { return !RegisteredItems().empty(); }))
-		    << "the item never registered: " << Read(mHostLog);
+		ASSERT_TRUE(desktop::WaitUntil([&] {
+			return xembed ? Read(mHostLog).find("in the panel's tray (XEmbed") != std::string::npos
+			              : !RegisteredItems().empty();
+		})) << "the item never joined the panel: "
+		    << Read(mHostLog);
 	}
 
 	void TearDown() override
@@ -201,6 +211,8 @@ protected:
 		text << file.rdbuf();
 		return text.str();
 	}
+
+	bool TrayOwned() const { return tray_selection_owned(mDisplay); }
 
 	bool WatcherRuns()
 	{
@@ -370,4 +382,48 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	XwdImage screen;
 	ASSERT_TRUE(Screenshot(&screen));
 	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+}
+
+// Docked in xfce4-panel's system tray the strip keeps its width, 1:1; the
+// pointer on it opens the popup, the secondary button the item's own menu,
+// and a choice there recolours the digits.
+TEST_F(RealPanel, XfceDocksTheStripWide)
+{
+	StartSession(kXfce, "xembed");
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	Box red;
+	Box blue;
+	ASSERT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		if (!Screenshot(&screen))
+			return false;
+		red = find_in_panel(screen, reddish);
+		blue = find_in_panel(screen, bluish);
+		return !red.IsEmpty() && !blue.IsEmpty();
+	})) << "the digits never showed in the panel";
+	// 45° and 38.5° side by side at 1:1: wider than any tray square.
+	constexpr int32 kStripDigitsWidth = 50;
+	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth);
+	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
+
+	std::string ignored;
+	ChildProcess::Run(
+	    {mXdotool, "mousemove", std::to_string(red.CentreX()), std::to_string(red.CentreY())},
+	    mEnvironment, &ignored);
+	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; }))
+	    << "hovering opened no popup";
+	ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
+	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
+	    << "leaving left the popup open";
+
+	Click(red.CentreX(), red.CentreY(), "3");
+	ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
+	    << "the secondary button opened no menu";
+	TypeKeys({"Down", "Right", "Down", "Down", "Right", "Down", "Right", "Down", "Return"});
+	EXPECT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
+		       find_in_panel(screen, bluish).IsEmpty();
+	})) << "the second reading was not recoloured";
 }

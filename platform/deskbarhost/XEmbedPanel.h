@@ -1,0 +1,66 @@
+// The tray docked in the panel's system tray: the tray window hidden, its
+// pixels shown by an XEmbedIcon, the pointer on the icon delivered to the
+// tray window, which is kept where its pixels are on the screen so that the
+// items' menus and popups open beside the icon. When the tray goes, the
+// tray window is shown again.
+//
+// Stop from a thread other than the tray window's.
+#ifndef _XEMBED_PANEL_H
+#define _XEMBED_PANEL_H
+
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace BPrivate {
+
+class TrayWindow;
+class XEmbedIcon;
+
+class XEmbedPanel
+{
+public:
+	static constexpr int32 kPixelsIntervalMilliseconds = 250;
+
+	// placed(true, size) once docked, placed(false, ...) once the tray went.
+	XEmbedPanel(TrayWindow* window, std::function<void(bool docked, BPoint size)> placed);
+	~XEmbedPanel();
+
+	XEmbedPanel(const XEmbedPanel&) = delete;
+	XEmbedPanel& operator=(const XEmbedPanel&) = delete;
+
+	[[nodiscard]] status_t Start(std::string* error);
+	void Stop();
+
+	bool Docked() const { return mDocked; }
+	// In the tray window's thread, after the host placed the window: back
+	// under the icon while docked.
+	void KeepUnderIcon();
+
+private:
+	void _Pointer(uint32 what, BPoint where, uint32 buttons, bool inside);
+	void _Docked(bool docked);
+	BPoint _StripOrigin() const;
+	void _RunPixelUpdates();
+
+	TrayWindow* mWindow;
+	std::function<void(bool, BPoint)> mPlaced;
+	std::unique_ptr<XEmbedIcon> mIcon;
+	std::atomic<bool> mDocked{false};
+
+	std::mutex mTickLock;
+	std::condition_variable mTickChanged;
+	bool mStopping = false;
+	std::thread mPixelUpdates;
+};
+
+} // namespace BPrivate
+
+#endif // _XEMBED_PANEL_H
