@@ -61,6 +61,35 @@ uint32 button_of(unsigned int button)
 	return 0;
 }
 
+// A tray that goes takes the icon's window with it, and a request on a
+// window gone is an X error, which Xlib's default handler answers by ending
+// the process: errors on the icon's own connection are expected and
+// ignored, those of other connections (SDL's) go on to their handler.
+std::mutex sErrorLock;
+XErrorHandler sOtherErrors = nullptr;
+Display* sIconDisplay = nullptr;
+
+int ignore_icon_errors(Display* display, XErrorEvent* event)
+{
+	XErrorHandler other = nullptr;
+	{
+		std::lock_guard guard(sErrorLock);
+		if (display == sIconDisplay)
+			return 0;
+		other = sOtherErrors;
+	}
+	return other != nullptr ? other(display, event) : 0;
+}
+
+void ignore_errors_of(Display* display)
+{
+	std::lock_guard guard(sErrorLock);
+	sIconDisplay = display;
+	XErrorHandler previous = XSetErrorHandler(ignore_icon_errors);
+	if (previous != ignore_icon_errors)
+		sOtherErrors = previous;
+}
+
 std::string tray_selection(Display* display)
 {
 	return "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
@@ -72,7 +101,8 @@ struct XEmbedIcon::State
 {
 	Hooks hooks;
 	Display* display = nullptr;
-	::Window window = 0;
+	// Zero once the tray destroyed it.
+	std::atomic<::Window> window{0};
 	::Window tray = 0;
 	int wakeUp = -1;
 	std::thread thread;
@@ -154,6 +184,7 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 		return B_ERROR;
 	}
 	Display* display = state.display;
+	ignore_errors_of(display);
 	const Atom selection = XInternAtom(display, tray_selection(display).c_str(), False);
 	state.tray = XGetSelectionOwner(display, selection);
 	if (state.tray == None) {
@@ -230,9 +261,16 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 					update_frame();
 					break;
 				case DestroyNotify:
-					if (event.xdestroywindow.window == shared->tray && hooks.docked)
-						hooks.docked(false);
-					break;
+					// The tray gone, or the icon's window with it.
+					{
+						const bool iconGone = event.xdestroywindow.window == shared->window;
+						if (iconGone)
+							shared->window = 0;
+						if ((iconGone || event.xdestroywindow.window == shared->tray) &&
+						    hooks.docked)
+							hooks.docked(false);
+						break;
+					}
 				case Expose:
 					redraw = true;
 					break;
@@ -279,7 +317,7 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 				redraw = redraw || shared->pixelsChanged;
 				shared->pixelsChanged = false;
 			}
-			if (redraw) {
+			if (redraw && shared->window != 0) {
 				IconPixmap pixels;
 				int32 height = 0;
 				{

@@ -1,0 +1,43 @@
+// A system tray of the test's own: an X client that owns the tray selection
+// of the display's first screen, takes the dock requests sent to it and
+// embeds the icon window it is asked to, as a panel's tray does. Xlib stays
+// in FakeTray.cpp, apart from the test framework's names.
+#ifndef CALIDRA_TESTS_FAKE_TRAY_H
+#define CALIDRA_TESTS_FAKE_TRAY_H
+
+#include <memory>
+#include <string>
+
+class FakeTray
+{
+public:
+	struct DockRequest
+	{
+		bool received = false;
+		long opcode = -1;
+		unsigned long window = 0;
+		// The icon window's _XEMBED_INFO: version and flags, -1 when unset.
+		long xembedVersion = -1;
+		long xembedFlags = -1;
+	};
+
+	explicit FakeTray(const std::string& display);
+	~FakeTray();
+
+	FakeTray(const FakeTray&) = delete;
+	FakeTray& operator=(const FakeTray&) = delete;
+
+	bool Owns() const;
+	// The first dock request within timeoutMs.
+	DockRequest WaitForDock(int timeoutMs);
+	// Reparents window into the tray at (x, 0), sized width x height.
+	void Embed(unsigned long window, int x, int width, int height);
+	// The tray's window destroyed, as a panel that quits.
+	void Vanish();
+
+private:
+	struct State;
+	std::unique_ptr<State> mState;
+};
+
+#endif // CALIDRA_TESTS_FAKE_TRAY_H
