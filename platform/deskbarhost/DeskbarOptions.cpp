@@ -295,8 +295,9 @@ std::string deskbar_usage(const char* programName)
                               panel watches for them, else the own window
                       sni     StatusNotifierItems on the session bus (the own
                               window while no panel watches)
-                      xembed  docking in the panel's system tray; not
-                              available yet: the own window, saying so
+                      xembed  docked in the panel's system tray, the strip
+                              1:1 (the own window when no tray is there at
+                              the start, or once it goes)
                       window  a window of its own at --location (the default)
   --item PATH       load the item of the executable PATH at start
                     (its module is PATH-item.so, or PREFIX/lib/NAME/NAME-item.so
