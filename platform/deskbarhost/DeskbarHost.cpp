@@ -514,18 +514,22 @@ bool DeskbarHost::_StartPanel()
 	if (requested == PanelMode::kWindow)
 		return false;
 	const deskbar_location location = mState->options.location;
-	if (requested == PanelMode::kXEmbed) {
-		// Docked once the tray has items to show, at their size.
-		mState->xembedWanted = XEmbedIcon::TrayOwned();
-		if (!mState->xembedWanted) {
-			std::fprintf(stderr, "deskbar: %s\n",
-			             panel_notice(requested, PanelMode::kWindow, location, 0, 0).c_str());
-		}
-		return mState->xembedWanted;
-	}
 	PanelPresence presence;
-	presence.watcher = SniPanel::WatcherAnswers(mState->options.busAddress);
+	presence.trayOwner = XEmbedIcon::TrayOwned();
+	presence.xDisplay = presence.trayOwner;
+	if (requested != PanelMode::kXEmbed)
+		presence.watcher = SniPanel::WatcherAnswers(mState->options.busAddress);
 	const PanelMode chosen = choose_panel_mode(requested, presence);
+	if (chosen == PanelMode::kXEmbed) {
+		// Docked once the tray has items to show, at their size.
+		mState->xembedWanted = true;
+		return true;
+	}
+	if (requested == PanelMode::kXEmbed) {
+		std::fprintf(stderr, "deskbar: %s\n",
+		             panel_notice(requested, PanelMode::kWindow, location, 0, 0).c_str());
+		return false;
+	}
 	// The items stay on the bus in either mode, so a panel that appears
 	// later shows them.
 	mState->panel = std::make_unique<SniPanel>(

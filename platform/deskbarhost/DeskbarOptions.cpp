@@ -291,8 +291,9 @@ std::string deskbar_usage(const char* programName)
   --location NAME   top, bottom, left-top, right-top (the default),
                     left-bottom or right-bottom
   --panel MODE      where the items are shown:
-                      auto    in the panel as StatusNotifierItems while a
-                              panel watches for them, else the own window
+                      auto    docked in the panel's system tray when there
+                              is one, else StatusNotifierItems while a panel
+                              watches for them, else the own window
                       sni     StatusNotifierItems on the session bus (the own
                               window while no panel watches)
                       xembed  docked in the panel's system tray, the strip

@@ -182,7 +182,8 @@ protected:
 			command.push_back(panel.option);
 		ASSERT_TRUE(mPanel.Start(command, mEnvironment, mDirectory / "panel.log",
 		                         ChildProcess::OutputMode::kAppend));
-		const bool xembed = std::string(mode) == "xembed";
+		// auto docks where there is a tray, as xembed does.
+		const bool xembed = std::string(mode) != "sni";
 		ASSERT_TRUE(desktop::WaitUntil([&] { return xembed ? TrayOwned() : WatcherRuns(); }))
 		    << "the panel's tray never came: " << Read(mDirectory / "panel.log");
 		mHostLog = mDirectory / "host.log";
@@ -384,12 +385,12 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
 }
 
-// Docked in xfce4-panel's system tray the strip keeps its width, 1:1; the
-// pointer on it opens the popup, the secondary button the item's own menu,
-// and a choice there recolours the digits.
+// With auto the tray docks in xfce4-panel's system tray and the strip keeps
+// its width, 1:1; the pointer on it opens the popup, the secondary button
+// the item's own menu, and a choice there recolours the digits.
 TEST_F(RealPanel, XfceDocksTheStripWide)
 {
-	StartSession(kXfce, "xembed");
+	StartSession(kXfce, "auto");
 	if (IsSkipped() || HasFatalFailure())
 		return;
 	Box red;
