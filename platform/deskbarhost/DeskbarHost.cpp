@@ -568,8 +568,11 @@ void DeskbarHost::_Dock()
 	const PanelMode requested = mState->options.panel;
 	const deskbar_location location = mState->options.location;
 	mState->xembed = std::make_unique<XEmbedPanel>(
-	    mState->window, [requested, location](bool docked, BPoint size) {
+	    mState->window, [this, requested, location](bool docked, BPoint size) {
 		    const PanelMode now = docked ? PanelMode::kXEmbed : PanelMode::kWindow;
+		    // Back at its own place once the tray went, not under the icon.
+		    if (!docked)
+			    (void)mState->window->PerformLater([this] { _Relayout(); });
 		    std::fprintf(stderr, "deskbar: %s\n",
 		                 panel_notice(requested, now, location, static_cast<int32>(size.x),
 		                              static_cast<int32>(size.y))

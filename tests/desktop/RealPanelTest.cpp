@@ -427,4 +427,18 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
 		       find_in_panel(screen, bluish).IsEmpty();
 	})) << "the second reading was not recoloured";
+
+	// The panel quits: the tray is back in its own window at the top right.
+	TypeKeys({"Escape"});
+	mPanel.Stop();
+	EXPECT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		if (!Screenshot(&screen))
+			return false;
+		const Box digits = find_in_panel(screen, reddish);
+		return !digits.IsEmpty() && digits.left > kScreenWidth - kStripDigitsWidth * 2;
+	})) << "the tray did not come back at its corner: "
+	    << Read(mHostLog);
+	EXPECT_NE(Read(mHostLog).find("deskbar: own window at right-top (no panel tray found)"),
+	          std::string::npos);
 }
