@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace BPrivate {
 
 namespace {
@@ -165,11 +167,13 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 		}
 		if (status != B_OK) {
 			// The list belongs to the host that serves: left as it is.
+			_TellStarter();
 			mState->remembered.reset();
 			Stop();
 			return status;
 		}
 	}
+	_TellStarter();
 	for (const RememberedItems::Entry& entry : entries) {
 		if (!_MayLoadAtStart(entry.path, &entry))
 			continue;
@@ -184,6 +188,13 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 			report("cannot add the item of", path, status_text(status));
 	}
 	return B_OK;
+}
+
+void DeskbarHost::_TellStarter()
+{
+	if (mState->options.readyDescriptor >= 0)
+		close(mState->options.readyDescriptor);
+	mState->options.readyDescriptor = -1;
 }
 
 void DeskbarHost::Stop()

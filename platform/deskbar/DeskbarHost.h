@@ -51,6 +51,10 @@ struct DeskbarHostOptions
 	std::string itemsFile;
 	// Listen on the user's Deskbar socket.
 	bool serveSocket = false;
+	// A descriptor the host closes as soon as it serves the socket (or
+	// knows it will not), before any item loads: the application that
+	// started the host connects then. -1 for none.
+	int readyDescriptor = -1;
 };
 
 class DeskbarHost : public DeskbarService
@@ -119,6 +123,7 @@ private:
 	void _RemoveItemNow(const std::string& name);
 	void _DestroyItem(Item& item);
 	void _Relayout();
+	void _TellStarter();
 	void _SaveItemsAfterShowing();
 	void _SaveItems();
 	// False, saying why, for an item whose earlier loads did not finish; a

@@ -9,6 +9,7 @@
 #include <DeskbarClient.h>
 #include <DeskbarHost.h>
 #include <DeskbarOptions.h>
+#include <DeskbarProtocol.h>
 #include <DeviceRoot.h>
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
@@ -25,12 +26,15 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace BPrivate;
@@ -63,17 +67,39 @@ int fail_usage(const std::string& message, const char* programName)
 	return kExitUsage;
 }
 
+// The application that started this host waits for it to serve its socket:
+// the descriptor it handed over is closed then. Items' own children never
+// see it.
+int take_ready_descriptor()
+{
+	const char* value = std::getenv(deskbar_protocol::kReadyDescriptorVariable);
+	if (value == nullptr)
+		return -1;
+	char* end = nullptr;
+	const long descriptor = std::strtol(value, &end, 10);
+	const bool named =
+	    end != value && *end == '\0' && descriptor > STDERR_FILENO && descriptor <= INT_MAX;
+	unsetenv(deskbar_protocol::kReadyDescriptorVariable);
+	struct stat info;
+	if (!named || fstat(static_cast<int>(descriptor), &info) != 0 || !S_ISFIFO(info.st_mode) ||
+	    fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC) != 0)
+		return -1;
+	return static_cast<int>(descriptor);
+}
+
 // Another host serves the user: the items asked for here go to it.
 int hand_items_over(const std::vector<std::string>& items)
 {
 	if (items.empty())
 		return fail("a Deskbar already runs");
 	// It took the socket's lock before binding: give it time to listen.
-	for (int32 attempt = 0; !DeskbarClient::HostAnswers(); attempt++) {
-		if (attempt == DeskbarClient::kConnectAttempts)
+	const auto giveUp =
+	    std::chrono::steady_clock::now() + std::chrono::microseconds(DeskbarClient::kStartTimeout);
+	while (!DeskbarClient::HostAnswers()) {
+		if (std::chrono::steady_clock::now() >= giveUp)
 			return fail("a Deskbar already runs but does not answer");
 		std::this_thread::sleep_for(
-		    std::chrono::milliseconds(DeskbarClient::kConnectRetryMilliseconds));
+		    std::chrono::microseconds(DeskbarClient::kConnectRetryInterval));
 	}
 	// It says itself what it cannot add, as it does for any application.
 	for (const std::string& item : items) {
@@ -161,6 +187,7 @@ int set_autostart(bool on)
 
 int main(int argc, char** argv)
 {
+	const int readyDescriptor = take_ready_descriptor();
 	DeskbarOptions options;
 	std::string error;
 	std::vector<std::string> arguments;
@@ -213,6 +240,7 @@ int main(int argc, char** argv)
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;
 	hostOptions.items = options.items;
+	hostOptions.readyDescriptor = readyDescriptor;
 	// A script may run beside the user's own Deskbar: it then keeps to itself.
 	hostOptions.serveSocket = !(clock != nullptr && DeskbarClient::HostAnswers());
 

@@ -7,12 +7,16 @@
 #include <Deskbar.h>
 #include <DeskbarClient.h>
 #include <DeskbarExecutable.h>
+#include <DeskbarProtocol.h>
 #include <SocketDirectory.h>
 
 #include <functional>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 using BPrivate::DeskbarClient;
 
@@ -261,4 +265,51 @@ TEST_F(HostProcessTest, AnItemThatTakesTheHostDownIsSkippedOnceThenForgotten)
 		EXPECT_EQ(said.find(skipped) != std::string::npos, start.says == skipped) << said;
 		EXPECT_EQ(said.find(forgotten) != std::string::npos, start.says == forgotten) << said;
 	}
+}
+
+TEST_F(HostProcessTest, AnApplicationGivesUpOnAHostThatDoesNotAnswer)
+{
+	ChildProcess host;
+	ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless"}, Output("host")));
+	ASSERT_TRUE(eventually([] { return DeskbarClient::HostAnswers(); })) << host.Output();
+	// Stopped, its socket still takes connections and requests, and never
+	// answers them.
+	kill(host.Pid(), SIGSTOP);
+
+	ChildProcess application;
+	ASSERT_TRUE(StartHeadless(application, {CALIDRA_EXECUTABLE}, Output("calidra")));
+	const std::optional<int> status = application.Wait();
+	kill(host.Pid(), SIGCONT);
+	EXPECT_EQ(ChildProcess::ExitCode(status), 1);
+	EXPECT_EQ(application.Output(),
+	          "calidra: cannot reach or start the Deskbar: it did not answer in time\n");
+	EXPECT_EQ(ChildProcess::ExitCode(host.Stop()), 0) << host.Output();
+}
+
+TEST_F(HostProcessTest, AStartedHostSaysWhenItServes)
+{
+	// What an application hands the host it starts: the host closes it once
+	// its socket answers, so the application waits for exactly that.
+	int ready[2];
+	ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+	ASSERT_EQ(fcntl(ready[1], F_SETFD, 0), 0);
+	ChildProcess host;
+	ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless"}, Output("host"),
+	                          {std::string(BPrivate::deskbar_protocol::kReadyDescriptorVariable) +
+	                           "=" + std::to_string(ready[1])}));
+	close(ready[1]);
+
+	pollfd watched = {ready[0], POLLIN, 0};
+	const int waited = poll(&watched, 1,
+	                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+	                                             ChildProcess::kPatience)
+	                                             .count()));
+	char byte = 0;
+	EXPECT_EQ(waited, 1) << "the host kept the descriptor open";
+	if (waited == 1) {
+		EXPECT_EQ(read(ready[0], &byte, 1), 0) << "closed, nothing written";
+	}
+	close(ready[0]);
+	EXPECT_TRUE(DeskbarClient::HostAnswers());
+	EXPECT_EQ(ChildProcess::ExitCode(host.Stop()), 0) << host.Output();
 }
