@@ -109,6 +109,8 @@ struct DeskbarHost::State
 	// Remembered items left out of this run only: still remembered.
 	std::vector<RememberedItems::Entry> held;
 	std::atomic<int32> setLocationCalls{0};
+	// How the last save of the list ended.
+	status_t saveFailure = B_OK;
 
 	// Guarded by the tray window's lock.
 	std::vector<Item> items;
@@ -138,6 +140,7 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 	mState->location = options.location;
 	mState->expanded = kDefaultExpanded;
 	mState->setLocationCalls = 0;
+	mState->saveFailure = B_OK;
 
 	const TrayLayout empty = TrayLayout::Compute(BScreen().Frame(), options.location, {});
 	mState->window = new BPrivate::TrayWindow(empty.windowFrame);
@@ -474,8 +477,11 @@ void DeskbarHost::_SaveItems()
 			entries.push_back(held);
 	}
 	const status_t status = mState->remembered->Save(entries);
-	if (status != B_OK)
+	// Said once for as long as it keeps failing the same way: every later
+	// save would only repeat it.
+	if (status != B_OK && status != mState->saveFailure)
 		report("cannot write", mState->remembered->FilePath(), status_text(status));
+	mState->saveFailure = status;
 }
 
 bool DeskbarHost::_MayLoadAtStart(const std::string& path, const RememberedItems::Entry* remembered)
