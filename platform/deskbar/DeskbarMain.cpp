@@ -223,9 +223,13 @@ int main(int argc, char** argv)
 		set_process_clock(clock.get());
 	}
 
-	// A board that cannot be had is the option's fault, as any other bad value.
+	// A malformed board is the option's fault, as any other bad value; real
+	// ports refused are the machine's.
 	HostBoard board;
-	if (board.Start(options, &error) != B_OK)
+	const status_t boardStatus = board.Start(options, &error);
+	if (boardStatus == B_NOT_ALLOWED)
+		return fail(error);
+	if (boardStatus != B_OK)
 		return fail_usage(error, argv[0]);
 	// The items' lines stay in order with anything else written here.
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -313,3 +313,19 @@ TEST_F(HostProcessTest, AStartedHostSaysWhenItServes)
 	EXPECT_TRUE(DeskbarClient::HostAnswers());
 	EXPECT_EQ(ChildProcess::ExitCode(host.Stop()), 0) << host.Output();
 }
+
+TEST_F(HostProcessTest, RealPortsRefusedAreNoUsageError)
+{
+	// Only where the machine offers no port device: the host must never
+	// touch real ports from a test.
+	if (std::filesystem::exists("/dev/port"))
+		GTEST_SKIP() << "this machine has /dev/port";
+	ChildProcess host;
+	ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless", "--board", "ports"},
+	                          Output("host")));
+	EXPECT_EQ(ChildProcess::ExitCode(host.Wait()), 1);
+	const std::string said = host.Output();
+	EXPECT_EQ(said.rfind("deskbar: cannot open /dev/port", 0), 0u) << said;
+	EXPECT_EQ(said.find("--help"), std::string::npos) << said;
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
