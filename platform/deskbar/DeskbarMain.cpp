@@ -190,12 +190,10 @@ int main(int argc, char** argv)
 	const int readyDescriptor = take_ready_descriptor();
 	DeskbarOptions options;
 	std::string error;
-	std::vector<std::string> arguments;
-	if (read_options_file(options_file_path(), &arguments, &error) != B_OK) {
-		std::fprintf(stderr, "deskbar: %s\n", error.c_str());
-		return kExitUsage;
-	}
-	const std::vector<const char*> combined = with_options_file(argc, argv, arguments);
+	OptionsFileContents fromFile = read_options_file(options_file_path());
+	for (const std::string& notice : fromFile.notices)
+		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
+	const std::vector<const char*> combined = with_options_file(argc, argv, &fromFile);
 	if (parse_deskbar_options(static_cast<int>(combined.size()), combined.data(), &options,
 	                          &error) != B_OK) {
 		return fail_usage(error, argv[0]);
@@ -226,7 +224,14 @@ int main(int argc, char** argv)
 	// A malformed board is the option's fault, as any other bad value; real
 	// ports refused are the machine's.
 	HostBoard board;
-	const status_t boardStatus = board.Start(options, &error);
+	status_t boardStatus = board.Start(options, &error);
+	if (boardStatus == B_BAD_VALUE && !fromFile.boardLine.empty()) {
+		// The file's board, not the command line's: a bad line is skipped.
+		std::fprintf(stderr, "deskbar: %s: %s: line left out\n", fromFile.boardLine.c_str(),
+		             error.c_str());
+		options.board = kDefaultBoard;
+		boardStatus = board.Start(options, &error);
+	}
 	if (boardStatus == B_NOT_ALLOWED)
 		return fail(error);
 	if (boardStatus != B_OK)

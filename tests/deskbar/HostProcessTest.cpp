@@ -329,3 +329,37 @@ TEST_F(HostProcessTest, RealPortsRefusedAreNoUsageError)
 	EXPECT_EQ(said.find("--help"), std::string::npos) << said;
 	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
+
+TEST_F(HostProcessTest, NoOptionsFileStopsAStart)
+{
+	const std::string options = Directory() + "/config/deskbar/options";
+	std::filesystem::create_directories(Directory() + "/config/deskbar");
+	const std::string script = Directory() + "/quit";
+	std::ofstream(script) << "quit\n";
+	const struct
+	{
+		const char* what;
+		void (*make)(const std::string& path);
+		std::string says;
+	} kFiles[] = {
+	    {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+	     "deskbar: " + options + ": not a regular file: its options are left out\n"},
+	    {"a board that cannot be had",
+	     [](const std::string& path) { std::ofstream(path) << "--board sim:z80\n"; },
+	     "deskbar: " + options + ":1: unknown chip model \"z80\""},
+	    {"an action", [](const std::string& path) { std::ofstream(path) << "--version\n"; },
+	     "deskbar: " + options + ":1: --version is an action, not an option: left out\n"},
+	};
+	for (const auto& file : kFiles) {
+		SCOPED_TRACE(file.what);
+		std::filesystem::remove(options);
+		file.make(options);
+		ChildProcess host;
+		ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless", "--script", script},
+		                          Output("host")));
+		const std::optional<int> status = host.Wait();
+		const std::string said = host.Output();
+		EXPECT_EQ(ChildProcess::ExitCode(status), 0) << said;
+		EXPECT_NE(said.find(file.says), std::string::npos) << said;
+	}
+}
