@@ -205,6 +205,9 @@ void DeskbarHost::Stop()
 	BPrivate::TrayWindow* window = mState->window;
 	if (window == nullptr)
 		return;
+	// Requests waiting for a tray an item holds give up at once, so that
+	// the socket's threads can end.
+	window->AbandonWaits();
 	if (mState->server != nullptr) {
 		mState->server->Stop();
 		mState->server.reset();
@@ -230,6 +233,11 @@ void DeskbarHost::Stop()
 	mState->held.clear();
 }
 
+bool DeskbarHost::_LockTray() const
+{
+	return mState->window != nullptr && mState->window->LockWithTimeout(kTrayAnswerTimeout) == B_OK;
+}
+
 bool DeskbarHost::IsRunning() const
 {
 	return mState->window != nullptr;
@@ -247,7 +255,7 @@ BView* DeskbarHost::TrayView() const
 
 BView* DeskbarHost::ItemView(const char* name) const
 {
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return nullptr;
 	Item* item = _FindItemByName(name);
 	BView* view = item != nullptr ? item->view : nullptr;
@@ -257,7 +265,7 @@ BView* DeskbarHost::ItemView(const char* name) const
 
 int32 DeskbarHost::CountItems() const
 {
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return 0;
 	const int32 count = static_cast<int32>(mState->items.size());
 	mState->window->Unlock();
@@ -267,7 +275,7 @@ int32 DeskbarHost::CountItems() const
 std::vector<std::string> DeskbarHost::ItemNames() const
 {
 	std::vector<std::string> names;
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return names;
 	for (const Item& item : mState->items)
 		names.push_back(item.view->Name() != nullptr ? item.view->Name() : "");
@@ -282,7 +290,7 @@ int32 DeskbarHost::CountSetLocationCalls() const
 
 BRect DeskbarHost::Frame() const
 {
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return BRect(0, 0, 0, 0);
 	const BRect frame = mState->window->Frame();
 	mState->window->Unlock();
@@ -293,7 +301,7 @@ deskbar_location DeskbarHost::Location(bool* isExpanded) const
 {
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
 	bool expanded = kDefaultExpanded;
-	if (mState->window != nullptr && mState->window->Lock()) {
+	if (_LockTray()) {
 		location = mState->location;
 		expanded = mState->expanded && keeps_expansion(location);
 		mState->window->Unlock();
@@ -307,7 +315,7 @@ status_t DeskbarHost::SetLocation(deskbar_location location, bool expanded)
 {
 	if (!is_valid_location(location))
 		return B_BAD_VALUE;
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return B_ERROR;
 	mState->setLocationCalls++;
 	mState->location = location;
@@ -325,7 +333,7 @@ bool DeskbarHost::HasItem(const char* name) const
 bool DeskbarHost::HasItemOf(const std::string& executablePath) const
 {
 	const std::string path = canonical_path(executablePath.c_str());
-	if (path.empty() || mState->window == nullptr || !mState->window->Lock())
+	if (path.empty() || !_LockTray())
 		return false;
 	bool found = false;
 	for (const Item& item : mState->items)
@@ -360,12 +368,14 @@ status_t DeskbarHost::RemoveItem(const char* name)
 	}
 
 	status_t status = B_NAME_NOT_FOUND;
-	const status_t performed = mState->window->Perform([&] {
-		if (_FindItemByName(name) == nullptr)
-			return;
-		_RemoveItemNow(name);
-		status = B_OK;
-	});
+	const status_t performed = mState->window->Perform(
+	    [&] {
+		    if (_FindItemByName(name) == nullptr)
+			    return;
+		    _RemoveItemNow(name);
+		    status = B_OK;
+	    },
+	    kTrayAnswerTimeout);
 	return performed == B_OK ? status : performed;
 }
 
@@ -374,7 +384,7 @@ status_t DeskbarHost::_LoadItem(const std::string& path,
                                 int32* id)
 {
 	status_t status = B_ERROR;
-	const status_t performed = mState->window->Perform([&] {
+	const std::function<void()> load = [&] {
 		if (HasItemOf(path))
 			return;
 		const LoadMark mark(mState->journal.get(), path);
@@ -387,7 +397,8 @@ status_t DeskbarHost::_LoadItem(const std::string& path,
 		}
 		BView* view = makeView(module);
 		status = view != nullptr ? _AddLoadedItem(path, view, id) : B_ERROR;
-	});
+	};
+	const status_t performed = mState->window->Perform(load, kTrayAnswerTimeout);
 	return performed == B_OK ? status : performed;
 }
 

@@ -21,10 +21,10 @@
 #include <ScriptRunner.h>
 #include <SensorList.h>
 #include <StatusText.h>
+#include <StopSignals.h>
 
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,16 +44,6 @@ namespace {
 constexpr char kDeskbarSignature[] = "application/x-vnd.Be-TSKB";
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
-
-sigset_t stop_signals()
-{
-	sigset_t signals;
-	sigemptyset(&signals);
-	sigaddset(&signals, SIGINT);
-	sigaddset(&signals, SIGTERM);
-	sigaddset(&signals, SIGHUP);
-	return signals;
-}
 
 int fail(const std::string& message)
 {
@@ -113,29 +103,22 @@ int hand_items_over(const std::vector<std::string>& items)
 
 // Runs the script, or waits for a signal to stop; the host is stopped
 // afterwards either way, so every item writes its settings.
-int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clock)
+int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clock,
+             StopSignals& signals)
 {
-	const sigset_t signals = stop_signals();
 	int result = 0;
 	if (clock != nullptr) {
 		ScriptRunner runner(host, *clock);
 		// A signal stops the script between two of its steps.
-		std::thread watcher([&] {
-			int signal = 0;
-			sigwait(&signals, &signal);
-			runner.Interrupt();
-		});
+		signals.OnStop([&runner] { runner.Interrupt(); });
 		std::string error;
 		if (runner.RunFile(options.script.c_str(), &error) != B_OK) {
 			std::fprintf(stderr, "deskbar: %s: %s\n", options.script.c_str(), error.c_str());
 			result = kExitFailure;
 		}
-		// The script is over: a signal of its own ends the watcher's wait.
-		pthread_kill(watcher.native_handle(), SIGTERM);
-		watcher.join();
+		signals.OnStop(nullptr);
 	} else {
-		int signal = 0;
-		sigwait(&signals, &signal);
+		signals.Wait();
 	}
 	host.Stop();
 	return result;
@@ -212,9 +195,9 @@ int main(int argc, char** argv)
 		return print_sensor_list(options, &error) == B_OK ? 0 : fail(error);
 
 	// Before any thread starts: every thread inherits the blocked signals,
-	// so only sigwait sees them, and waits on the clock from the start.
-	const sigset_t signals = stop_signals();
-	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	// so only the stop's own thread sees them, and waits on the clock from
+	// the start.
+	StopSignals signals;
 	std::unique_ptr<VirtualClock> clock;
 	if (!options.script.empty()) {
 		clock = std::make_unique<VirtualClock>();
@@ -270,7 +253,7 @@ int main(int argc, char** argv)
 
 	int result = 0;
 	std::thread worker([&] {
-		result = run_host(host, options, clock.get());
+		result = run_host(host, options, clock.get(), signals);
 		application.PostMessage(B_QUIT_REQUESTED);
 	});
 	application.Run();
@@ -279,5 +262,6 @@ int main(int argc, char** argv)
 	board.Stop();
 	if (clock != nullptr)
 		set_process_clock(nullptr);
+	signals.Stopped();
 	return result;
 }

@@ -363,3 +363,49 @@ TEST_F(HostProcessTest, NoOptionsFileStopsAStart)
 		EXPECT_NE(said.find(file.says), std::string::npos) << said;
 	}
 }
+
+TEST_F(HostProcessTest, AHostWhoseTrayAnItemHoldsAnswersAndEndsOnASignal)
+{
+	const std::string script = Directory() + "/long-script";
+	std::ofstream(script) << "tick 100000000\n";
+	const struct
+	{
+		const char* what;
+		int signal;
+		bool scripted;
+	} kCases[] = {
+	    {"SIGTERM", SIGTERM, false},
+	    {"SIGINT", SIGINT, false},
+	    {"SIGHUP", SIGHUP, false},
+	    {"SIGTERM, scripted", SIGTERM, true},
+	};
+	for (const auto& ending : kCases) {
+		SCOPED_TRACE(ending.what);
+		std::vector<std::string> arguments = {kDeskbarExecutable, "--headless",
+		                                      "--item",           CALIDRA_EXECUTABLE,
+		                                      "--item",           DESKBAR_BLOCKING_APP};
+		if (ending.scripted) {
+			arguments.push_back("--script");
+			arguments.push_back(script);
+		}
+		ChildProcess host;
+		ASSERT_TRUE(StartHeadless(host, arguments, Output("host")));
+		ASSERT_TRUE(eventually([] { return DeskbarClient::HostAnswers(); })) << host.Output();
+
+		// Held, the tray cannot say where it is; the socket still answers.
+		BMessage reply;
+		EXPECT_EQ(DeskbarClient::Request(BMessage(BPrivate::deskbar_protocol::kGetLocation), &reply,
+		                                 false),
+		          B_OK);
+
+		kill(host.Pid(), ending.signal);
+		const std::optional<int> status = host.Wait();
+		const std::string said = host.Output();
+		EXPECT_EQ(ChildProcess::ExitCode(status), 1) << said;
+		EXPECT_NE(said.find("deskbar: an item does not let the tray go; stopping without it, "
+		                    "its settings not saved\n"),
+		          std::string::npos)
+		    << said;
+		EXPECT_FALSE(DeskbarClient::HostAnswers());
+	}
+}
