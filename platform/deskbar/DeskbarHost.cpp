@@ -16,10 +16,12 @@
 #include <TrayWindow.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -28,6 +30,8 @@ namespace BPrivate {
 namespace {
 
 constexpr bool kDefaultExpanded = true;
+// How often a busy tray's lock is tried again.
+constexpr auto kTrayLockRetry = std::chrono::milliseconds(1);
 
 bool keeps_expansion(deskbar_location location)
 {
@@ -235,7 +239,18 @@ void DeskbarHost::Stop()
 
 bool DeskbarHost::_LockTray() const
 {
-	return mState->window != nullptr && mState->window->LockWithTimeout(kTrayAnswerTimeout) == B_OK;
+	if (mState->window == nullptr)
+		return false;
+	// Tried against real time: the lock's own timeout runs on the process
+	// clock, which a held tray may keep from moving (a script's virtual one).
+	const auto giveUp =
+	    std::chrono::steady_clock::now() + std::chrono::microseconds(kTrayAnswerTimeout);
+	while (mState->window->LockWithTimeout(0) != B_OK) {
+		if (std::chrono::steady_clock::now() >= giveUp)
+			return false;
+		std::this_thread::sleep_for(kTrayLockRetry);
+	}
+	return true;
 }
 
 bool DeskbarHost::IsRunning() const
