@@ -86,8 +86,16 @@ bool read_bounded(const std::string& path, std::string* text, std::string* why)
 }
 
 // Empty when the line is one good option, else what is wrong with it.
-std::string check_line(const std::vector<std::string>& option)
+std::string check_line(const std::string& line, const std::vector<std::string>& option)
 {
+	// The options are C strings: a NUL would end one early, and what the
+	// parser then saw would not be what was checked.
+	if (line.find('\0') != std::string::npos)
+		return "a NUL byte in the line: line left out";
+	// What follows an option is its value, never a second option (an
+	// action behind one that takes no value would slip through).
+	if (option.size() > 1 && option[1].rfind("--", 0) == 0)
+		return "one option a line: line left out";
 	if (is_action(option[0]))
 		return option[0] + " is an action, not an option: left out";
 	std::vector<const char*> argv = {"deskbar"};
@@ -140,7 +148,7 @@ OptionsFileContents read_options_file(const std::string& path)
 			continue;
 		const std::vector<std::string> option = split_option(line);
 		const std::string where = path + ":" + std::to_string(number);
-		const std::string problem = check_line(option);
+		const std::string problem = check_line(line, option);
 		if (!problem.empty()) {
 			contents.notices.push_back(where + ": " + problem);
 			continue;

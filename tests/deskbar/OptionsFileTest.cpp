@@ -59,7 +59,8 @@ TEST_F(OptionsFileTest, OnlyABoundedRegularFileIsRead)
 TEST_F(OptionsFileTest, ActionsAndBadLinesAreLeftOutOneLineEach)
 {
 	std::ofstream(Path()) << "--help\n--location bottom\n--list-sensors\n--script /tmp/s\n"
-	                         "--autostart on\n--version\n--scale 9\n--frob\n--headless\n";
+	                         "--autostart on\n--version\n--scale 9\n--frob\n--headless\n"
+	                      << std::string("--script\0 /tmp/s\n", 17) << "--headless --help\n";
 	const OptionsFileContents contents = read_options_file(Path());
 	EXPECT_EQ(contents.arguments, (std::vector<std::string>{"--location", "bottom", "--headless"}));
 	EXPECT_EQ(contents.notices,
@@ -71,6 +72,8 @@ TEST_F(OptionsFileTest, ActionsAndBadLinesAreLeftOutOneLineEach)
 	              Path() + ":6: --version is an action, not an option: left out",
 	              Path() + ":7: --scale takes 1, 2, 3 or 4, not '9': line left out",
 	              Path() + ":8: unknown argument '--frob': line left out",
+	              Path() + ":10: a NUL byte in the line: line left out",
+	              Path() + ":11: one option a line: line left out",
 	          }));
 }
 
