@@ -93,7 +93,8 @@ status_t TrayWindow::Perform(const std::function<void()>& task, bigtime_t timeou
 	const bool bounded = timeout != B_INFINITE_TIMEOUT;
 	// Real time: the window's thread is held, if at all, by an item's code,
 	// which no clock of ours moves on.
-	const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+	const auto giveUp =
+	    std::chrono::steady_clock::now() + std::chrono::microseconds(bounded ? timeout : 0);
 	std::unique_lock guard(mWaitLock);
 	while (waited->state != State::kDone) {
 		const bool begun = waited->state == State::kRunning;
