@@ -3,6 +3,7 @@
 #include <AppDefs.h>
 
 #include <DeskbarProtocol.h>
+#include <FileDescriptor.h>
 #include <Message.h>
 #include <SocketDirectory.h>
 #include <StatusText.h>
@@ -57,36 +58,34 @@ std::string own_directory()
 status_t DeskbarClient::Request(const BMessage& request, BMessage* reply, bool startHost,
                                 bigtime_t timeout)
 {
-	int socket = -1;
-	status_t status = _Reach(startHost, &socket);
+	FileDescriptor connection;
+	status_t status = _Reach(startHost, &connection);
 	if (status != B_OK)
 		return status;
 	const Deadline deadline = Clock::now() + std::chrono::microseconds(timeout);
-	status = _Exchange(socket, request, reply, deadline);
-	close(socket);
+	status = _Exchange(connection.Get(), request, reply, deadline);
 	// A host at its cap of connections closes the oldest that has not sent
 	// its request: this one, when it was slow to; asked again it is served.
-	if (status == B_IO_ERROR && _Reach(false, &socket) == B_OK) {
-		status = _Exchange(socket, request, reply, deadline);
-		close(socket);
-	}
+	if (status == B_IO_ERROR && _Reach(false, &connection) == B_OK)
+		status = _Exchange(connection.Get(), request, reply, deadline);
 	if (status != B_OK)
 		return status;
 	return reply->what == B_REPLY ? B_OK : static_cast<status_t>(B_BAD_REPLY);
 }
 
-status_t DeskbarClient::_Reach(bool startHost, int* socket)
+status_t DeskbarClient::_Reach(bool startHost, FileDescriptor* connection)
 {
 	std::string path;
 	status_t status = find_socket_path(&path, false);
-	*socket = status == B_OK ? _Connect(path) : -1;
-	if (*socket < 0 && status != B_NOT_ALLOWED && status != B_NAME_TOO_LONG && startHost) {
-		int ready = -1;
+	*connection = status == B_OK ? _Connect(path) : FileDescriptor();
+	if (!connection->IsValid() && status != B_NOT_ALLOWED && status != B_NAME_TOO_LONG &&
+	    startHost) {
+		FileDescriptor ready;
 		status = _StartHost(&ready);
 		if (status == B_OK)
-			*socket = _ConnectWhenServing(ready);
+			*connection = _ConnectWhenServing(std::move(ready));
 	}
-	if (*socket < 0)
+	if (!connection->IsValid())
 		return status == B_OK || status == B_ENTRY_NOT_FOUND ? B_ERROR : status;
 	return B_OK;
 }
@@ -107,33 +106,30 @@ status_t DeskbarClient::_Exchange(int socket, const BMessage& request, BMessage*
 	return status;
 }
 
-int DeskbarClient::_ConnectWhenServing(int ready)
+FileDescriptor DeskbarClient::_ConnectWhenServing(FileDescriptor ready)
 {
 	// The host closes `ready` once it serves its socket, or ends: either way
 	// now is the moment to try. One that knows nothing of it is tried every
 	// interval until the bound.
 	const Deadline deadline = Clock::now() + std::chrono::microseconds(kStartTimeout);
+	const auto interval = std::chrono::ceil<std::chrono::milliseconds>(
+	                          std::chrono::microseconds(kConnectRetryInterval))
+	                          .count();
 	std::string path;
-	int socket = -1;
-	while (socket < 0 && Clock::now() < deadline) {
+	FileDescriptor connection;
+	while (!connection.IsValid() && Clock::now() < deadline) {
 		const auto left =
 		    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-		const auto interval = std::chrono::ceil<std::chrono::milliseconds>(
-		                          std::chrono::microseconds(kConnectRetryInterval))
-		                          .count();
-		pollfd watched = {ready, POLLIN, 0};
-		const int answered = poll(&watched, ready >= 0 ? 1 : 0,
-		                          static_cast<int>(ready >= 0 ? left : std::min(left, interval)));
-		if (answered > 0) {
-			close(ready);
-			ready = -1;
-		}
+		pollfd watched = {ready.Get(), POLLIN, 0};
+		const int answered =
+		    poll(&watched, ready.IsValid() ? 1 : 0,
+		         static_cast<int>(ready.IsValid() ? left : std::min(left, interval)));
+		if (answered > 0)
+			ready.Reset();
 		if (find_socket_path(&path, false) == B_OK)
-			socket = _Connect(path);
+			connection = _Connect(path);
 	}
-	if (ready >= 0)
-		close(ready);
-	return socket;
+	return connection;
 }
 
 std::string DeskbarClient::Unreachable(status_t status)
@@ -154,33 +150,28 @@ bool DeskbarClient::HostAnswers()
 	std::string path;
 	if (find_socket_path(&path, false) != B_OK)
 		return false;
-	const int socket = _Connect(path);
-	if (socket < 0)
-		return false;
-	close(socket);
-	return true;
+	return _Connect(path).IsValid();
 }
 
-int DeskbarClient::_Connect(const std::string& path)
+FileDescriptor DeskbarClient::_Connect(const std::string& path)
 {
 	sockaddr_un address = {};
 	address.sun_family = AF_UNIX;
 	if (path.size() >= sizeof(address.sun_path))
-		return -1;
+		return FileDescriptor();
 	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-	const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (connection < 0)
-		return -1;
-	if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-	    check_peer_uid(connection, getuid()) != B_OK) {
-		close(connection);
-		return -1;
-	}
+	FileDescriptor connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+	if (!connection.IsValid())
+		return connection;
+	if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+	        0 ||
+	    check_peer_uid(connection.Get(), getuid()) != B_OK)
+		return FileDescriptor();
 	return connection;
 }
 
-status_t DeskbarClient::_StartHost(int* ready)
+status_t DeskbarClient::_StartHost(FileDescriptor* ready)
 {
 	const std::string executable = _FindHostExecutable();
 	if (executable.empty())
@@ -232,7 +223,7 @@ status_t DeskbarClient::_StartHost(int* ready)
 		close(readyPipe[0]);
 		return B_LAUNCH_FAILED;
 	}
-	*ready = readyPipe[0];
+	ready->Reset(readyPipe[0]);
 	return B_OK;
 }
 
