@@ -4,9 +4,10 @@
 //
 // Item views live in the tray window and all their hooks run in its thread:
 // AddItem and RemoveItem hand their work to that thread and return once it
-// is done. Never call them, nor Stop(), from another thread while holding
-// the tray window's lock. Inside the process BDeskbar reaches the running
-// host directly.
+// is done; every call gives up on a tray that does not take it in time
+// (B_TIMED_OUT, or the answer of an unreachable host). Never call them, nor Stop(), from another
+// thread while holding the tray window's lock. Inside the process BDeskbar reaches the running host
+// directly.
 //
 // The whole-program tests drive it in-process:
 //
@@ -57,6 +58,10 @@ struct DeskbarHostOptions
 	PanelMode panel = PanelMode::kWindow;
 	// The session bus StatusNotifierItems go to; empty for the user's.
 	std::string busAddress;
+	// A descriptor the host closes as soon as it serves the socket (or
+	// knows it will not), before any item loads: the application that
+	// started the host connects then. -1 for none.
+	int readyDescriptor = -1;
 };
 
 class DeskbarHost : public DeskbarService
@@ -64,6 +69,10 @@ class DeskbarHost : public DeskbarService
 public:
 	// Where the host keeps the items it remembers.
 	static constexpr char kItemsFileName[] = "deskbar_items";
+	// How long a call from another thread waits for the tray to take it, in
+	// real time: an item may hold the tray's thread, and the socket must
+	// keep answering. A call the tray has begun is waited for to its end.
+	static constexpr bigtime_t kTrayAnswerTimeout = 3000000;
 
 	DeskbarHost();
 	// Stops the host if it still runs.
@@ -139,6 +148,9 @@ private:
 	// it under the icon it is docked as.
 	void _Dock();
 	void _Relayout();
+	void _TellStarter();
+	// Locks the tray, giving up after kTrayAnswerTimeout.
+	bool _LockTray() const;
 	void _SaveItemsAfterShowing();
 	void _SaveItems();
 	// False, saying why, for an item whose earlier loads did not finish; a
