@@ -386,8 +386,13 @@ status_t DeskbarHost::SetLocation(deskbar_location location, bool expanded)
 	if (!_LockTray())
 		return B_ERROR;
 	mState->setLocationCalls++;
-	mState->location = location;
-	mState->expanded = expanded;
+	// In a panel the panel places the tray: an item that asks for the edge
+	// it was told (to have its items arranged again) must not turn the
+	// hidden tray into a bar across the screen.
+	if (Panel() == PanelMode::kWindow) {
+		mState->location = location;
+		mState->expanded = expanded;
+	}
 	_Relayout();
 	mState->window->Unlock();
 	return B_OK;

@@ -272,6 +272,8 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 						break;
 					}
 				case Expose:
+				case MapNotify:
+					// Pixels put before the tray mapped the window are not kept.
 					redraw = true;
 					break;
 				case EnterNotify:

@@ -470,6 +470,15 @@ TEST_F(PanelItemTest, APrimaryClickInThePanelTogglesThePopupBesideIt)
 
 	ASSERT_GE(activate(kX, kY), 0);
 	EXPECT_TRUE(eventually([] { return Popup() == nullptr; })) << "the popup stayed open";
+
+	// An item that asks for the edge it was told keeps the tray its size:
+	// the panel places it, not a bar across the screen.
+	ASSERT_EQ(host().SetLocation(host().Location(nullptr), false), B_OK);
+	ASSERT_TRUE(tray->Lock());
+	const float trayWidth = tray->Bounds().Width();
+	const float itemWidth = Item()->Bounds().Width();
+	tray->Unlock();
+	EXPECT_LT(trayWidth, itemWidth + 10) << "the tray became a bar of " << trayWidth;
 }
 
 TEST_F(PanelItemTest, WithAWatcherFromTheStartTheTrayWindowNeverShows)
