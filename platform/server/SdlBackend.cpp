@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -55,6 +58,11 @@ constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
 constexpr char kDroppedColorField[] = "RGBColor";
+constexpr char kSessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+// An address of a kind libdbus does not know: connecting to it fails at once.
+constexpr char kNoSessionBus[] = "disabled:";
+// Where a session bus listens when the login session has one.
+constexpr char kSessionBusSocket[] = "/bus";
 
 std::atomic<bool> sSdlInUse = false;
 
@@ -62,6 +70,47 @@ bool is_set(const char* variable)
 {
 	const char* value = getenv(variable);
 	return value != nullptr && value[0] != '\0';
+}
+
+// Whether libdbus finds a session bus without starting one: its address is
+// given, or the login session's socket is in its usual place.
+bool session_bus_known()
+{
+	if (is_set(kSessionBusVariable))
+		return true;
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime == nullptr || runtime[0] == '\0')
+		return false;
+	struct stat socket;
+	return stat((std::string(runtime) + kSessionBusSocket).c_str(), &socket) == 0 &&
+	       S_ISSOCK(socket.st_mode);
+}
+
+// SDL's input methods ask for the session bus as SDL starts. Where there is
+// none, libdbus starts one of its own (dbus-launch --autolaunch), which costs
+// the start several milliseconds and outlives the host. Told an address no
+// bus answers at, SDL goes on without it; the variable is given back as it
+// was once SDL is up, and SDL does not ask again. Returns what to give back.
+std::optional<std::optional<std::string>> hide_a_missing_session_bus()
+{
+	if (session_bus_known())
+		return std::nullopt;
+	const char* value = getenv(kSessionBusVariable);
+	std::optional<std::string> original;
+	if (value != nullptr)
+		original = value;
+	setenv(kSessionBusVariable, kNoSessionBus, 1);
+	return original;
+}
+
+void give_back_the_session_bus(const std::optional<std::optional<std::string>>& hidden)
+{
+	if (!hidden)
+		return;
+	if (*hidden)
+		setenv(kSessionBusVariable, hidden->value().c_str(), 1);
+	else
+		unsetenv(kSessionBusVariable);
 }
 
 // X11 first: there a window goes where it is asked to, also under XWayland.
@@ -162,15 +211,18 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 
 	// An X server that has only just come up (a session starting, a busy
 	// machine) may turn the first connections away: try a few times.
+	const auto hiddenSessionBus = hide_a_missing_session_bus();
 	int attempt = 0;
 	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 		if (++attempt == kDisplayOpenAttempts) {
+			give_back_the_session_bus(hiddenSessionBus);
 			*error = SDL_GetError();
 			SDL_Quit();
 			return B_ERROR;
 		}
 		std::this_thread::sleep_for(kDisplayOpenRetryDelay);
 	}
+	give_back_the_session_bus(hiddenSessionBus);
 	// X11 shows a window's pixels through shared memory, offscreen in memory.
 	const char* current = SDL_GetCurrentVideoDriver();
 	if (std::any_of(std::begin(kSoftwareFramebufferDrivers), std::end(kSoftwareFramebufferDrivers),
