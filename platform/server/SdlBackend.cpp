@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -86,31 +87,69 @@ bool session_bus_known()
 	       S_ISSOCK(socket.st_mode);
 }
 
-// SDL's input methods ask for the session bus as SDL starts. Where there is
-// none, libdbus starts one of its own (dbus-launch --autolaunch), which costs
-// the start several milliseconds and outlives the host. Told an address no
-// bus answers at, SDL goes on without it; the variable is given back as it
-// was once SDL is up, and SDL does not ask again. Returns what to give back.
-std::optional<std::optional<std::string>> hide_a_missing_session_bus()
+bool session_bus_missing()
 {
-	if (session_bus_known())
-		return std::nullopt;
-	const char* value = getenv(kSessionBusVariable);
-	std::optional<std::string> original;
-	if (value != nullptr)
-		original = value;
-	setenv(kSessionBusVariable, kNoSessionBus, 1);
-	return original;
+	return !session_bus_known();
 }
 
-void give_back_the_session_bus(const std::optional<std::optional<std::string>>& hidden)
+bool always()
 {
-	if (!hidden)
-		return;
-	if (*hidden)
-		setenv(kSessionBusVariable, hidden->value().c_str(), 1);
-	else
-		unsetenv(kSessionBusVariable);
+	return true;
+}
+
+// Variables SDL's start is given in place of the environment's, each while
+// it applies.
+struct StartVariable
+{
+	const char* name;
+	const char* value;
+	bool (*applies)();
+};
+
+constexpr StartVariable kStartVariables[] = {
+    // SDL's input methods ask for the session bus. Where there is none,
+    // libdbus starts one of its own (dbus-launch --autolaunch), which costs
+    // the start some milliseconds and outlives the host; at an address no
+    // bus answers at, SDL goes on without it.
+    {kSessionBusVariable, kNoSessionBus, session_bus_missing},
+    // libX11 reads the locale's whole table of compose sequences as SDL opens
+    // its input method, some 8 ms a start. Our windows take no text, only
+    // keys that choose, so nothing is composed.
+    {"XCOMPOSEFILE", "/dev/null", always},
+};
+
+// A variable as it was before the start: its value, or nothing when unset.
+struct SavedVariable
+{
+	const char* name;
+	std::optional<std::string> value;
+};
+
+// Sets the variables that apply for SDL's start and returns what they were.
+// SDL reads them only as it starts and does not ask again, so they are given
+// back as soon as it is up.
+std::vector<SavedVariable> set_start_variables()
+{
+	std::vector<SavedVariable> saved;
+	for (const StartVariable& variable : kStartVariables) {
+		if (!variable.applies())
+			continue;
+		const char* value = getenv(variable.name);
+		saved.push_back({variable.name, value != nullptr ? std::optional<std::string>(value)
+		                                                 : std::nullopt});
+		setenv(variable.name, variable.value, 1);
+	}
+	return saved;
+}
+
+void give_back_start_variables(const std::vector<SavedVariable>& saved)
+{
+	for (const SavedVariable& variable : saved) {
+		if (variable.value)
+			setenv(variable.name, variable.value->c_str(), 1);
+		else
+			unsetenv(variable.name);
+	}
 }
 
 // X11 first: there a window goes where it is asked to, also under XWayland.
@@ -211,18 +250,18 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 
 	// An X server that has only just come up (a session starting, a busy
 	// machine) may turn the first connections away: try a few times.
-	const auto hiddenSessionBus = hide_a_missing_session_bus();
+	const std::vector<SavedVariable> saved = set_start_variables();
 	int attempt = 0;
 	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 		if (++attempt == kDisplayOpenAttempts) {
-			give_back_the_session_bus(hiddenSessionBus);
+			give_back_start_variables(saved);
 			*error = SDL_GetError();
 			SDL_Quit();
 			return B_ERROR;
 		}
 		std::this_thread::sleep_for(kDisplayOpenRetryDelay);
 	}
-	give_back_the_session_bus(hiddenSessionBus);
+	give_back_start_variables(saved);
 	// X11 shows a window's pixels through shared memory, offscreen in memory.
 	const char* current = SDL_GetCurrentVideoDriver();
 	if (std::any_of(std::begin(kSoftwareFramebufferDrivers), std::end(kSoftwareFramebufferDrivers),
