@@ -135,8 +135,8 @@ std::vector<SavedVariable> set_start_variables()
 		if (!variable.applies())
 			continue;
 		const char* value = getenv(variable.name);
-		saved.push_back({variable.name, value != nullptr ? std::optional<std::string>(value)
-		                                                 : std::nullopt});
+		saved.push_back(
+		    {variable.name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
 		setenv(variable.name, variable.value, 1);
 	}
 	return saved;
