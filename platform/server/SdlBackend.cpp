@@ -202,6 +202,10 @@ public:
 	void Stop();
 
 	bool HasWindows() const { return !mWindows.empty(); }
+	// While a menu is open, the desktop's pointer events all come to us, as
+	// X11 menus have them: a click outside closes the menu and reaches no
+	// other program.
+	void HoldPointer(bool held);
 	// Blocks until SDL has events, then handles all there are.
 	void HandleEvents();
 	void Apply(const std::vector<SceneEntry>& scene);
@@ -230,9 +234,11 @@ private:
 	void _Restack();
 	// Gives the keyboard, which a closed window had, to the front one.
 	void _KeepKeyboard();
+	void _FocusLost(uint32 sdlId);
 
 	SdlBackend& mBackend;
 	const DisplayScale& mScale;
+	bool mHoldingPointer = false;
 	SDL_Point mOrigin = {0, 0};
 	// Back to front, as last shown.
 	std::vector<Window> mWindows;
@@ -375,6 +381,13 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 			mBackend._MovePointer(mScale.ToScreen(window->frame, event.motion.x, event.motion.y));
 		break;
 	case SDL_MOUSEBUTTONDOWN:
+		// A release that went to another program (a button still down as
+		// the pointer was given back) never came here: buttons the desktop
+		// no longer holds are up before another goes down.
+		mBackend._ChangeButtons(server_buttons_held(~0u) &
+		                            ~server_buttons_held(SDL_GetGlobalMouseState(nullptr, nullptr)),
+		                        false);
+		[[fallthrough]];
 	case SDL_MOUSEBUTTONUP:
 		if (const Window* window = _FindBySdlId(event.button.windowID)) {
 			mBackend._MovePointer(mScale.ToScreen(window->frame, event.button.x, event.button.y));
@@ -404,6 +417,11 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 		if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
 			if (const Window* window = _FindBySdlId(event.window.windowID))
 				SDL_UpdateWindowSurface(window->window);
+		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && mHoldingPointer) {
+			// SDL holds the pointer for the window that has the keyboard.
+			SDL_CaptureMouse(SDL_TRUE);
+		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+			_FocusLost(event.window.windowID);
 		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !mBackend._IsGrabbed()) {
 			// Off our windows the desktop reports no motion: the pointer
 			// is wherever it went. An open menu is told only what is
@@ -524,6 +542,30 @@ void SdlBackend::Desktop::_KeepKeyboard()
 {
 	if (!mWindows.empty())
 		SDL_SetWindowInputFocus(mWindows.back().window);
+}
+
+void SdlBackend::Desktop::HoldPointer(bool held)
+{
+	mHoldingPointer = held;
+	if (!held) {
+		SDL_CaptureMouse(SDL_FALSE);
+		return;
+	}
+	// Without a window of ours with the keyboard, SDL holds nothing: the
+	// front one is given it, and the pointer is held once it has it.
+	if (SDL_GetKeyboardFocus() == nullptr)
+		_KeepKeyboard();
+	else
+		SDL_CaptureMouse(SDL_TRUE);
+}
+
+// A window of ours that is still there lost the keyboard, and none of ours
+// took it: another program has it now. A window closing, or the keyboard
+// going from one of ours to another, is not that.
+void SdlBackend::Desktop::_FocusLost(uint32 sdlId)
+{
+	if (_FindBySdlId(sdlId) != nullptr && SDL_GetKeyboardFocus() == nullptr)
+		mBackend._FocusLeftForAnotherProgram();
 }
 
 void SdlBackend::Desktop::_Restack()
@@ -665,10 +707,13 @@ void SdlBackend::_Run()
 			desktop.HandleEvents();
 		} else {
 			std::unique_lock guard(mLock);
-			mChanged.wait(guard, [this] { return mSceneChanged || mStopping; });
+			mChanged.wait(guard, [this] { return mSceneChanged || mGrabChanged || mStopping; });
 		}
 		if (_TakeScene(&scene))
 			desktop.Apply(scene);
+		bool held = false;
+		if (_TakeGrab(&held))
+			desktop.HoldPointer(held);
 		std::lock_guard guard(mLock);
 		if (mStopping) {
 			mEventsReady = false;
@@ -741,8 +786,30 @@ void SdlBackend::_DropText(const char* text, BPoint where)
 
 void SdlBackend::InputGrabChanged(bool held)
 {
+	{
+		std::lock_guard guard(mLock);
+		mGrabbed = held;
+		mGrabChanged = true;
+		_Wake();
+	}
+	mChanged.notify_all();
+}
+
+bool SdlBackend::_TakeGrab(bool* held)
+{
 	std::lock_guard guard(mLock);
-	mGrabbed = held;
+	if (!mGrabChanged)
+		return false;
+	mGrabChanged = false;
+	*held = mGrabbed;
+	return true;
+}
+
+void SdlBackend::_FocusLeftForAnotherProgram()
+{
+	std::lock_guard gate(mInputGate);
+	if (mInputOpen)
+		mServer.FocusLeftForAnotherProgram(InputWait::kNoWait);
 }
 
 bool SdlBackend::_IsGrabbed() const

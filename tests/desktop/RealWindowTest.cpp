@@ -631,6 +631,64 @@ TEST_P(RealWindow, KeysCloseTheMenuChooseFromItAndAnswerTheAlert)
 	EXPECT_FALSE(alertShown()) << "Return left the alert open";
 }
 
+// While a menu is open the pointer is ours, as X11 menus hold it: a click on
+// another program's window closes the menu and never reaches that program.
+// Another program taking the keyboard closes a menu too.
+TEST_P(RealWindow, AClickOnAnotherProgramOrItsTakingTheKeyboardClosesTheMenu)
+{
+	const std::string xev = desktop::FindProgram("xev");
+	if (xev.empty()) {
+		const char* ci = getenv("CI");
+		if (ci != nullptr && ci[0] != '\0')
+			FAIL() << "needs xev (Debian: x11-utils), and CI must run it";
+		GTEST_SKIP() << "needs xev (Debian: x11-utils); not found on $PATH";
+	}
+	constexpr int32 kOtherX = 20;
+	constexpr int32 kOtherY = 250;
+	ChildProcess other;
+	ASSERT_TRUE(other.Start(
+	    {xev, "-geometry", "200x150+" + std::to_string(kOtherX) + "+" + std::to_string(kOtherY)},
+	    mEnvironment, mDirectory / "xev.log", ChildProcess::OutputMode::kTruncate));
+	std::string otherId;
+	desktop::WaitUntil([&] {
+		return ChildProcess::Run({mXdotool, "search", "--onlyvisible", "--name", "Event Tester"},
+		                         mEnvironment, &otherId);
+	});
+	otherId = otherId.substr(0, otherId.find('\n'));
+	ASSERT_FALSE(otherId.empty()) << "the other program's window did not show";
+
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(ExpectedItem(GetParam()), &tray, &shown));
+	const auto openTheMenu = [&](Place* menu) {
+		MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+		const std::vector<Place> open = WaitForWindows(2);
+		ASSERT_EQ(open.size(), 2u) << "no popup while the pointer is over the item";
+		Click(3);
+		ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, menu));
+	};
+	const auto menuClosed = [&](const Place& menu) {
+		return desktop::WaitUntil([&] {
+			const std::vector<Place> windows = HostWindows();
+			return std::find(windows.begin(), windows.end(), menu) == windows.end();
+		});
+	};
+
+	Place menu;
+	ASSERT_NO_FATAL_FAILURE(openTheMenu(&menu));
+	MovePointer(kOtherX + 100, kOtherY + 75);
+	Click(1);
+	EXPECT_TRUE(menuClosed(menu)) << "a click on another program left the menu open";
+	EXPECT_EQ(other.Output().find("ButtonPress"), std::string::npos)
+	    << "the click reached the other program";
+
+	ASSERT_NO_FATAL_FAILURE(openTheMenu(&menu));
+	std::string ignored;
+	ASSERT_TRUE(
+	    ChildProcess::Run({mXdotool, "windowfocus", "--sync", otherId}, mEnvironment, &ignored));
+	EXPECT_TRUE(menuClosed(menu)) << "another program took the keyboard and the menu stayed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, RealWindow, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int32>& info) {
 	                         return "Scale" + std::to_string(info.param);
