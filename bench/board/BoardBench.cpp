@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <BoardOption.h>
+#include <Board.h>
 #include <HwmonReader.h>
 #include <HwmonTree.h>
 #include <PortRecorder.h>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "HwmonReader.h"
-#include "LiveReadings.h"
-#include "SlotChoice.h"
+#include <HwmonReader.h>
+#include <LiveReadings.h>
+#include <SlotChoice.h>
 
 namespace BPrivate {
 
@@ -30,10 +30,6 @@ public:
 
 	std::optional<float> Temperature(int32 slot) const override;
 	std::optional<int32> FanRpm(int32 slot) const override;
-
-	// Whether a temperature slot has a plausible reading: a machine whose
-	// only sensors are of chips the choice does not know shows nothing.
-	bool HasPlausibleTemperature() const;
 
 	const HwmonReader& Reader() const;
 	HwmonReader& Reader();
