@@ -235,6 +235,7 @@ private:
 	// Gives the keyboard, which a closed window had, to the front one.
 	void _KeepKeyboard();
 	void _FocusLost(uint32 sdlId);
+	void _ForgetButtonsReleasedElsewhere();
 
 	SdlBackend& mBackend;
 	const DisplayScale& mScale;
@@ -381,12 +382,7 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 			mBackend._MovePointer(mScale.ToScreen(window->frame, event.motion.x, event.motion.y));
 		break;
 	case SDL_MOUSEBUTTONDOWN:
-		// A release that went to another program (a button still down as
-		// the pointer was given back) never came here: buttons the desktop
-		// no longer holds are up before another goes down.
-		mBackend._ChangeButtons(server_buttons_held(~0u) &
-		                            ~server_buttons_held(SDL_GetGlobalMouseState(nullptr, nullptr)),
-		                        false);
+		_ForgetButtonsReleasedElsewhere();
 		[[fallthrough]];
 	case SDL_MOUSEBUTTONUP:
 		if (const Window* window = _FindBySdlId(event.button.windowID)) {
@@ -420,6 +416,8 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && mHoldingPointer) {
 			// SDL holds the pointer for the window that has the keyboard.
 			SDL_CaptureMouse(SDL_TRUE);
+		} else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
+			_ForgetButtonsReleasedElsewhere();
 		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
 			_FocusLost(event.window.windowID);
 		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !mBackend._IsGrabbed()) {
@@ -557,6 +555,17 @@ void SdlBackend::Desktop::HoldPointer(bool held)
 		_KeepKeyboard();
 	else
 		SDL_CaptureMouse(SDL_TRUE);
+}
+
+// A release that went to another program (a button still down as the
+// pointer was given back) never came here: as the pointer comes back, and
+// before another button goes down, the buttons the desktop no longer holds
+// are up.
+void SdlBackend::Desktop::_ForgetButtonsReleasedElsewhere()
+{
+	mBackend._ChangeButtons(server_buttons_held(~0u) &
+	                            ~server_buttons_held(SDL_GetGlobalMouseState(nullptr, nullptr)),
+	                        false);
 }
 
 // A window of ours that is still there lost the keyboard, and none of ours

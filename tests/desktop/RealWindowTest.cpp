@@ -676,17 +676,17 @@ TEST_P(RealWindow, AClickOnAnotherProgramOrItsTakingTheKeyboardClosesTheMenu)
 
 	Place menu;
 	ASSERT_NO_FATAL_FAILURE(openTheMenu(&menu));
+	std::string ignored;
+	ASSERT_TRUE(
+	    ChildProcess::Run({mXdotool, "windowfocus", "--sync", otherId}, mEnvironment, &ignored));
+	EXPECT_TRUE(menuClosed(menu)) << "another program took the keyboard and the menu stayed";
+
+	ASSERT_NO_FATAL_FAILURE(openTheMenu(&menu));
 	MovePointer(kOtherX + 100, kOtherY + 75);
 	Click(1);
 	EXPECT_TRUE(menuClosed(menu)) << "a click on another program left the menu open";
 	EXPECT_EQ(other.Output().find("ButtonPress"), std::string::npos)
 	    << "the click reached the other program";
-
-	ASSERT_NO_FATAL_FAILURE(openTheMenu(&menu));
-	std::string ignored;
-	ASSERT_TRUE(
-	    ChildProcess::Run({mXdotool, "windowfocus", "--sync", otherId}, mEnvironment, &ignored));
-	EXPECT_TRUE(menuClosed(menu)) << "another program took the keyboard and the menu stayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RealWindow, testing::Values(1, 2),
