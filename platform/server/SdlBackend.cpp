@@ -416,8 +416,6 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && mHoldingPointer) {
 			// SDL holds the pointer for the window that has the keyboard.
 			SDL_CaptureMouse(SDL_TRUE);
-		} else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
-			_ForgetButtonsReleasedElsewhere();
 		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
 			_FocusLost(event.window.windowID);
 		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !mBackend._IsGrabbed()) {
@@ -558,9 +556,8 @@ void SdlBackend::Desktop::HoldPointer(bool held)
 }
 
 // A release that went to another program (a button still down as the
-// pointer was given back) never came here: as the pointer comes back, and
-// before another button goes down, the buttons the desktop no longer holds
-// are up.
+// pointer was given back) never came here: before another button goes down,
+// the buttons the desktop no longer holds are up.
 void SdlBackend::Desktop::_ForgetButtonsReleasedElsewhere()
 {
 	mBackend._ChangeButtons(server_buttons_held(~0u) &
