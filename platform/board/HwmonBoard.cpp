@@ -13,6 +13,20 @@ std::vector<SensorReading> first_readings(HwmonReader& reader)
 	return reader.Readings();
 }
 
+// What the rounds read: the channels behind a slot, each once.
+std::vector<size_t> slotted_channels(const SlotChoice& choice)
+{
+	std::vector<size_t> channels;
+	for (SensorKind kind : {SensorKind::kTemperature, SensorKind::kFan}) {
+		for (int32 slot = 0; slot < SlotChoice::kSlots; slot++) {
+			const std::optional<size_t> channel = choice.Channel(kind, slot);
+			if (channel && std::find(channels.begin(), channels.end(), *channel) == channels.end())
+				channels.push_back(*channel);
+		}
+	}
+	return channels;
+}
+
 } // namespace
 
 HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
@@ -20,6 +34,7 @@ HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<Pin
     : mReader(std::move(channels), deadline),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
+	mReader.Watch(slotted_channels(mChoice));
 }
 
 void HwmonBoard::Start()

@@ -1,14 +1,17 @@
-// Reads a machine's hwmon channels on a thread of its own, about once a
-// second, and keeps the latest reading of each for anyone to take without
-// waiting: the tray's tick and the sensor-file publisher never wait for a
-// driver.
+// Reads a machine's hwmon channels on a thread of its own, once a second,
+// and keeps the latest reading of each for anyone to take without waiting:
+// the tray's tick and the sensor-file publisher never wait for a driver.
+// The rounds read only the channels watched (the ones in slots); the whole
+// tree is read when asked, at the scan.
 //
 // Each reading passes the plausibility filter. Hardware that sleeps stays
 // asleep: a channel whose device's runtime power state is not active is not
 // read, and a drive's sensor is read at most once a minute, keeping its
-// last reading in between. Every read has a deadline (AttributeReader), so
-// an attribute that blocks costs one deadline and then reads unavailable
-// until its read returns; the other channels go on.
+// last reading in between. A device's power state is read once a round for
+// all its channels, and never again once it says runtime power management
+// is unsupported. Each round is one hand-off to the AttributeReader, whose
+// deadline makes an attribute that blocks cost one deadline and then read
+// unavailable until its read returns; the other channels go on.
 //
 // The period runs on the process clock, so a test's virtual clock drives it.
 #ifndef _HWMON_READER_H
@@ -16,10 +19,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include <PeriodicWorker.h>
 
 #include <SupportDefs.h>
 
@@ -46,6 +51,8 @@ public:
 
 	// Reads every channel once, on the caller's thread.
 	void ReadAll();
+	// The channels the rounds of the thread read; all until told.
+	void Watch(std::vector<size_t> channels);
 	// Starts reading one period after the last round (or now, if none).
 	void Start();
 	void Stop();
@@ -61,17 +68,30 @@ public:
 	                   std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
+	// A device's runtime power state, shared by its channels.
+	struct DevicePower
+	{
+		AttributeHandle attribute;
+		// Said once, so never read again.
+		bool unsupported = false;
+	};
+
 	struct ChannelState
 	{
 		PlausibilityFilter filter;
 		SensorReading reading;
+		AttributeHandle input;
+		AttributeHandle fault = nullptr;
+		// Nothing when the device has no power state.
+		std::shared_ptr<DevicePower> power = nullptr;
 		bigtime_t lastRead = 0;
 		bool everRead = false;
 	};
 
-	void _Run();
-	SensorReading _ReadChannel(const HwmonChannel& channel, ChannelState& state);
-	bool _IsAsleep(const HwmonChannel& channel);
+	void _ReadRound(const std::vector<size_t>& channels);
+	void _ReadWatched();
+	SensorReading _Judge(ChannelState& state, const AttributeRead& input,
+	                     const AttributeRead* fault);
 
 	const std::vector<HwmonChannel> mChannels;
 	// Used by one thread at a time: the starter's first round, then the
@@ -82,10 +102,10 @@ private:
 	mutable std::mutex mLock;
 	mutable std::condition_variable mChanged;
 	std::vector<SensorReading> mReadings;
+	std::vector<size_t> mWatched;
 	uint64 mRounds = 0;
 	bigtime_t mLastRound = 0;
-	bool mStopping = false;
-	std::thread mThread;
+	PeriodicWorker mWorker;
 };
 
 } // namespace BPrivate

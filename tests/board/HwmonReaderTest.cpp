@@ -20,6 +20,7 @@ namespace {
 using BPrivate::ChipModel;
 using BPrivate::HwmonBoard;
 using BPrivate::HwmonChannel;
+using BPrivate::HwmonIdentity;
 using BPrivate::HwmonReader;
 using BPrivate::PinnedSlot;
 using BPrivate::PlausibilityFilter;
@@ -132,7 +133,9 @@ TEST_F(HwmonReaderTest, AnAttributeThatBlocksCostsOneDeadline)
 	nct.attributes.erase(nct.attributes.begin() + 2);
 	nct.fifos = {"temp2_input"};
 	sys.Add(nct);
-	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	// The rounds read the channels in slots.
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()),
+	                 {{SensorKind::kTemperature, 2, *HwmonIdentity::Parse("nct6798/CPUTIN")}});
 	const std::vector<HwmonChannel>& channels = board.Reader().Channels();
 	ASSERT_EQ(channels[1].identity.label, "CPUTIN");
 	EXPECT_EQ(board.Reader().Reading(1).dropped, "a read that missed its deadline");
