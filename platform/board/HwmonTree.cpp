@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string_view>
+
+#include "AttributeReader.h"
 
 namespace BPrivate {
 
@@ -36,14 +37,7 @@ constexpr ChannelType kChannelTypes[] = {
     {"fan", SensorKind::kFan},
 };
 
-std::string trimmed_line(const fs::path& path)
-{
-	std::ifstream file(path);
-	std::string line;
-	std::getline(file, line);
-	const size_t end = line.find_last_not_of(" \t\r\n");
-	return end == std::string::npos ? "" : line.substr(0, end + 1);
-}
+constexpr std::string_view kDigits = "0123456789";
 
 bool parse_number(std::string_view text, int32& value)
 {
@@ -93,15 +87,40 @@ bool is_drive_chip(std::string_view chip)
 	return std::find(std::begin(kDriveChips), std::end(kDriveChips), chip) != std::end(kDriveChips);
 }
 
+// "hwmon3" is the chip 3; "hwmon-1", "hwmon+3" or "hwmon3.old" are no chip.
+bool parse_chip_name(std::string_view name, int32& number)
+{
+	if (!name.starts_with(kChipPrefix))
+		return false;
+	name.remove_prefix(kChipPrefix.size());
+	return !name.empty() && name.find_first_not_of(kDigits) == std::string_view::npos &&
+	       parse_number(name, number);
+}
+
+// The texts of a chip's attributes, read as one round; "" for any that
+// cannot be read.
+std::vector<std::string> read_texts(AttributeReader& reader, const std::vector<fs::path>& paths)
+{
+	std::vector<AttributeReader::Request> round;
+	for (const fs::path& path : paths)
+		round.push_back({AttributeReader::Open(path.string())});
+	std::vector<std::string> texts;
+	for (const AttributeRead& read : reader.ReadRound(round))
+		texts.push_back(read.outcome == ReadOutcome::kRead ? read.text : "");
+	return texts;
+}
+
 // The channels of one chip, from the attribute directories in order; the
 // first directory to offer a channel wins.
-void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonChannel>& channels)
+void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& reader,
+               std::vector<HwmonChannel>& channels)
 {
 	const fs::path attributeDirectories[] = {chip, chip / kDeviceLink};
 	std::string name;
-	for (const fs::path& directory : attributeDirectories) {
+	for (const std::string& text :
+	     read_texts(reader, {chip / kNameFile, chip / kDeviceLink / kNameFile})) {
 		if (name.empty())
-			name = trimmed_line(directory / kNameFile);
+			name = text;
 	}
 	if (name.empty())
 		return;
@@ -115,7 +134,15 @@ void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonC
 	if (fs::exists(power, error))
 		common.powerPath = power.string();
 
-	std::map<std::pair<SensorKind, int32>, HwmonChannel> found;
+	// Each channel with the stem of its attributes' names ("temp3") and its
+	// label's path, until the labels are read.
+	struct Found
+	{
+		HwmonChannel channel;
+		std::string stem;
+		fs::path label;
+	};
+	std::map<std::pair<SensorKind, int32>, Found> found;
 	for (const fs::path& directory : attributeDirectories) {
 		for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
 			const std::string file = entry.path().filename().string();
@@ -127,33 +154,42 @@ void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonC
 			HwmonChannel channel = common;
 			channel.kind = type->kind;
 			channel.inputPath = entry.path().string();
-			channel.identity.label = trimmed_line(directory / (stem + "_label"));
-			channel.labelled = !channel.identity.label.empty();
-			if (!channel.labelled)
-				channel.identity.label = stem;
 			if (fs::exists(directory / (stem + "_fault"), error))
 				channel.faultPath = (directory / (stem + "_fault")).string();
-			channel.isPch =
-			    name.starts_with(kPchChipPrefix) ||
-			    (channel.labelled && channel.identity.label.find(kPchLabel) != std::string::npos);
-			found.emplace(std::pair(type->kind, index), std::move(channel));
+			found.emplace(std::pair(type->kind, index),
+			              Found{std::move(channel), stem, directory / (stem + "_label")});
 		}
 	}
-	for (auto& [key, channel] : found)
+
+	std::vector<fs::path> labels;
+	for (const auto& [key, entry] : found)
+		labels.push_back(entry.label);
+	const std::vector<std::string> texts = read_texts(reader, labels);
+	size_t next = 0;
+	for (auto& [key, entry] : found) {
+		HwmonChannel& channel = entry.channel;
+		channel.identity.label = texts[next++];
+		channel.labelled = !channel.identity.label.empty();
+		if (!channel.labelled)
+			channel.identity.label = entry.stem;
+		channel.isPch =
+		    name.starts_with(kPchChipPrefix) ||
+		    (channel.labelled && channel.identity.label.find(kPchLabel) != std::string::npos);
 		channels.push_back(std::move(channel));
+	}
 }
 
 } // namespace
 
-std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root)
+std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root,
+                                          std::chrono::milliseconds deadline)
 {
 	std::vector<std::pair<int32, fs::path>> chips;
 	std::error_code error;
 	for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
 		const std::string name = entry.path().filename().string();
 		int32 number = 0;
-		if (name.starts_with(kChipPrefix) &&
-		    parse_number(std::string_view(name).substr(kChipPrefix.size()), number))
+		if (parse_chip_name(name, number))
 			chips.emplace_back(number, entry.path());
 	}
 	std::sort(chips.begin(), chips.end());
@@ -163,9 +199,10 @@ std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root)
 	fs::path devices = fs::weakly_canonical(fs::path(root) / ".." / ".." / "devices", error);
 	if (error)
 		devices.clear();
+	AttributeReader reader(deadline);
 	std::vector<HwmonChannel> channels;
 	for (const auto& [number, chip] : chips)
-		scan_chip(chip, devices, channels);
+		scan_chip(chip, devices, reader, channels);
 	return channels;
 }
 

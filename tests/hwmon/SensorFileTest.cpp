@@ -168,6 +168,24 @@ TEST_F(SensorFileTest, ListSensorsExplainsEveryChoice)
 	              "fan2   missing      nct6798/fan3 (no channel matches)\n");
 }
 
+// A chip whose name never answers costs one deadline and is left out; the
+// list still comes.
+TEST_F(SensorFileTest, ListSensorsPassesOverANameThatDoesNotAnswer)
+{
+	std::vector<FakeChip> chips = laptop();
+	chips[0].fifos = {"name"};
+	sys.Add(chips);
+	const HostRun run =
+	    run_deskbar(sys.Root() + "/config", {"--list-sensors", "--hwmon-root", sys.HwmonRoot()});
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.output, "Sensors in " + sys.HwmonRoot() +
+	                          "; pin a slot to a channel with --board hwmon,temp0=ID,fan0=ID\n"
+	                          "SLOT   READING      ID\n"
+	                          "temp0  52.0 °C      coretemp/Package id 0@platform/coretemp.0\n"
+	                          "-      50.0 °C      coretemp/Core 0@platform/coretemp.0\n"
+	                          "fan0   2900 RPM     thinkpad/fan1@platform/thinkpad_hwmon\n");
+}
+
 // The options file comes first; the command line wins.
 TEST_F(SensorFileTest, OptionsComeFromTheOptionsFile)
 {
