@@ -280,10 +280,12 @@ bool parse_pins(std::string_view board, const std::vector<std::string_view>& par
 	return true;
 }
 
-std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon)
+std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon,
+                                         const std::string& root)
 {
 	auto chip = std::make_shared<SimulatedChip>(model);
 	chip->SetLiveReadings(hwmon);
+	hwmon->RescanFrom(root);
 	hwmon->Start();
 	return chip;
 }
@@ -305,24 +307,26 @@ Board make_hwmon_board(std::string_view board, std::string_view body,
 	std::vector<PinnedSlot> pins;
 	if (!parse_model(board, parts[0], model, error) || !parse_pins(board, parts, pins, error))
 		return {};
-	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot), pins,
-	                                          environment.readDeadline);
-	Board made{live_chip(model, hwmon), hwmon, {}};
+	auto hwmon = std::make_shared<HwmonBoard>(
+	    scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline), pins,
+	    environment.readDeadline);
+	Board made{live_chip(model, hwmon, environment.hwmonRoot), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
 	return made;
 }
 
 Board make_automatic_board(const BoardEnvironment& environment)
 {
-	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot),
-	                                          std::vector<PinnedSlot>(), environment.readDeadline);
+	auto hwmon = std::make_shared<HwmonBoard>(
+	    scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline), std::vector<PinnedSlot>(),
+	    environment.readDeadline);
 	if (!hwmon->HasPlausibleTemperature()) {
 		return {std::make_shared<SimulatedChip>(kDefaultModel),
 		        nullptr,
 		        {"no plausible temperature in " + environment.hwmonRoot + ": a simulated " +
 		         chip_model_name(kDefaultModel) + " with drifting readings"}};
 	}
-	Board made{live_chip(kDefaultModel, hwmon), hwmon, {}};
+	Board made{live_chip(kDefaultModel, hwmon, environment.hwmonRoot), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
 	return made;
 }

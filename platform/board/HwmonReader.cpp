@@ -81,6 +81,21 @@ void HwmonReader::Watch(std::vector<size_t> channels)
 	mWatched = std::move(channels);
 }
 
+void HwmonReader::SetAfterRound(std::function<void()> afterRound)
+{
+	mAfterRound = std::move(afterRound);
+}
+
+void HwmonReader::Adopt(HwmonReader&& fresh)
+{
+	mStates = std::move(fresh.mStates);
+	std::lock_guard guard(mLock);
+	std::lock_guard freshGuard(fresh.mLock);
+	mChannels = std::move(fresh.mChannels);
+	mReadings = std::move(fresh.mReadings);
+	mWatched = std::move(fresh.mWatched);
+}
+
 void HwmonReader::Start()
 {
 	bigtime_t first = 0;
@@ -135,6 +150,8 @@ void HwmonReader::_ReadWatched()
 		watched = mWatched;
 	}
 	_ReadRound(watched);
+	if (mAfterRound)
+		mAfterRound();
 }
 
 // One hand-off for the whole round: the power states first, then each

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,13 @@ public:
 	void ReadAll();
 	// The channels the rounds of the thread read; all until told.
 	void Watch(std::vector<size_t> channels);
+	// Called on the reading thread after each of its rounds; set before
+	// Start().
+	void SetAfterRound(std::function<void()> afterRound);
+	// Takes the channels of a reader made from a new scan, with their
+	// readings, in place of its own; only on the reading thread (or before
+	// Start()). Channels() changes with it.
+	void Adopt(HwmonReader&& fresh);
 	// Starts reading one period after the last round (or now, if none).
 	void Start();
 	void Stop();
@@ -93,7 +101,7 @@ private:
 	SensorReading _Judge(ChannelState& state, const AttributeRead& input,
 	                     const AttributeRead* fault);
 
-	const std::vector<HwmonChannel> mChannels;
+	std::vector<HwmonChannel> mChannels;
 	// Used by one thread at a time: the starter's first round, then the
 	// reading thread.
 	AttributeReader mAttributes;
@@ -105,6 +113,7 @@ private:
 	std::vector<size_t> mWatched;
 	uint64 mRounds = 0;
 	bigtime_t mLastRound = 0;
+	std::function<void()> mAfterRound;
 	PeriodicWorker mWorker;
 };
 

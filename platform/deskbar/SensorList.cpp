@@ -69,7 +69,7 @@ status_t print_sensor_list(const DeskbarOptions& options, std::string* error)
 	if (!parse_hwmon_pins(options.board, pins, *error))
 		return B_BAD_VALUE;
 	const BoardEnvironment environment = board_environment(options);
-	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot), pins,
+	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline), pins,
 	                         environment.readDeadline);
 	std::fputs(sensor_list_text(sensors, environment.hwmonRoot).c_str(), stdout);
 	return B_OK;

@@ -3,6 +3,8 @@
 // registers of a simulated chip that follow the readings.
 #include <HwmonBoard.h>
 #include <HwmonTree.h>
+#include <OS.h>
+#include <PeriodicWorker.h>
 #include <PlausibilityFilter.h>
 #include <SimulatedChip.h>
 
@@ -153,6 +155,52 @@ TEST_F(HwmonReaderTest, AnAttributeThatBlocksCostsOneDeadline)
 	ASSERT_GE(fifo, 0);
 	ASSERT_EQ(write(fifo, "39000\n", 6), 6);
 	close(fifo);
+}
+
+// A driver reloaded: the nct6798 goes, and comes back as hwmon7. The board
+// looks again once a slotted channel has been gone kRescanAfter, then at
+// most every kRescanEvery, and the pins find the chip under its new number.
+TEST_F(HwmonReaderTest, AChipThatComesBackUnderANewNumberIsFoundAgain)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()),
+	                 {{SensorKind::kFan, 0, *HwmonIdentity::Parse("nct6798/fan1")}});
+	board.RescanFrom(sys.HwmonRoot());
+	board.Start();
+	ASSERT_EQ(board.FanRpm(0), 850);
+	sys.Remove(3);
+
+	const struct
+	{
+		bigtime_t at;
+		uint64 rescans;
+	} steps[] = {
+	    {HwmonReader::kPeriod, 0},
+	    {HwmonBoard::kRescanAfter, 0},
+	    {HwmonBoard::kRescanAfter + HwmonReader::kPeriod, 1},
+	    {HwmonBoard::kRescanAfter + HwmonBoard::kRescanEvery, 1},
+	    {HwmonBoard::kRescanAfter + HwmonBoard::kRescanEvery + HwmonReader::kPeriod, 2},
+	};
+	const bigtime_t start = system_time();
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.at);
+		clock().AdvanceTo(start + step.at);
+		BPrivate::sync_periodic_workers();
+		EXPECT_EQ(board.Rescans(), step.rescans);
+		EXPECT_EQ(board.FanRpm(0), std::nullopt);
+	}
+
+	FakeChip reloaded = intel_desktop()[1];
+	reloaded.number = 7;
+	sys.Add(reloaded);
+	sys.SetAttribute(7, "fan1_input", "870");
+	clock().AdvanceTo(start + HwmonBoard::kRescanAfter + 2 * HwmonBoard::kRescanEvery +
+	                  HwmonReader::kPeriod);
+	BPrivate::sync_periodic_workers();
+	EXPECT_EQ(board.Rescans(), 3u);
+	EXPECT_EQ(board.FanRpm(0), 870);
+	EXPECT_EQ(board.Temperature(1), 34.0f);
+	EXPECT_EQ(board.Reader().Channels()[5].inputPath, sys.ChipPath(7) + "/temp1_input");
 }
 
 struct RegisterCase
