@@ -126,6 +126,33 @@ TEST_F(HwmonReaderTest, ADeviceAsleepIsNotRead)
 	EXPECT_EQ(board.Temperature(3), std::nullopt);
 }
 
+// A device without runtime power management says so once and is not asked
+// again; one that has it is asked each round. Attributes stay open, and a
+// chip that goes and comes back at the same number is read anew.
+TEST_F(HwmonReaderTest, PowerStatesAndOpenAttributesFollowTheDevice)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	const std::string coretempPower =
+	    sys.Root() + "/devices/platform/coretemp.0/power/runtime_status";
+	const std::string nvmePower =
+	    sys.Root() +
+	    "/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/power/runtime_status";
+	FakeSysfs::Write(coretempPower, "suspended");
+	FakeSysfs::Write(nvmePower, "suspended");
+	sys.Remove(3);
+	FakeChip nct = intel_desktop()[1];
+	nct.attributes[0].second = "36000";
+	sys.Add(nct);
+	clock().Advance(HwmonReader::kDrivePeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(0), 45.0f);
+	EXPECT_EQ(board.Temperature(1), 36.0f);
+	const size_t drive = *board.Choice().Channel(SensorKind::kTemperature, 3);
+	EXPECT_EQ(board.Reader().Reading(drive).dropped, "device asleep");
+}
+
 // The FIFO's read never returns until someone writes: the round goes on
 // after the deadline, the other channels keep their readings, and the
 // stuck attribute is not asked again until its read returns.
