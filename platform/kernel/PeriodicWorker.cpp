@@ -44,12 +44,15 @@ PeriodicWorker::~PeriodicWorker()
 
 void PeriodicWorker::Start(bigtime_t first)
 {
-	std::lock_guard guard(mLock);
-	if (mThread.joinable())
-		return;
-	mStopping = false;
-	mNext = first;
-	mThread = std::thread(&PeriodicWorker::_Run, this);
+	{
+		std::lock_guard guard(mLock);
+		if (mThread.joinable())
+			return;
+		mStopping = false;
+		mNext = first;
+		mThread = std::thread(&PeriodicWorker::_Run, this);
+	}
+	// Not under mLock: a sync holds the list's lock, then each worker's.
 	add_worker(this);
 }
 
