@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <BoardOption.h>
+#include <Board.h>
 #include <HwmonReader.h>
 #include <HwmonTree.h>
 #include <PortRecorder.h>

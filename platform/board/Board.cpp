@@ -1,4 +1,4 @@
-#include "BoardOption.h"
+#include "Board.h"
 
 #include <array>
 #include <charconv>
