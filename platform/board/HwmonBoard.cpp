@@ -115,7 +115,7 @@ std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
 	if (!channel)
 		return std::nullopt;
-	return mReader.Reading(*channel).value;
+	return mReader.Value(*channel);
 }
 
 void HwmonBoard::_AfterRound()

@@ -130,6 +130,14 @@ SensorReading HwmonReader::Reading(size_t channel) const
 	return mReadings[channel];
 }
 
+std::optional<double> HwmonReader::Value(size_t channel) const
+{
+	std::lock_guard guard(mLock);
+	if (channel >= mReadings.size())
+		return std::nullopt;
+	return mReadings[channel].value;
+}
+
 uint64 HwmonReader::Rounds() const
 {
 	std::lock_guard guard(mLock);

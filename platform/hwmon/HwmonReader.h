@@ -68,6 +68,8 @@ public:
 	const std::vector<HwmonChannel>& Channels() const;
 	std::vector<SensorReading> Readings() const;
 	SensorReading Reading(size_t channel) const;
+	// The reading's value alone, as the tick takes it.
+	std::optional<double> Value(size_t channel) const;
 
 	// Rounds completed since construction; a test waits for the round after
 	// the moment it has moved the clock to.
