@@ -50,7 +50,9 @@ public:
 	HwmonReader(const HwmonReader&) = delete;
 	HwmonReader& operator=(const HwmonReader&) = delete;
 
-	// Reads every channel once, on the caller's thread.
+	// Reads every channel once, the whole tree as at the scan; the caller
+	// waits for the round, each read within the deadline. Not while the
+	// thread runs.
 	void ReadAll();
 	// The channels the rounds of the thread read; all until told.
 	void Watch(std::vector<size_t> channels);
