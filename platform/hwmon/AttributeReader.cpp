@@ -113,6 +113,8 @@ struct RoundJob
 	std::vector<AttributeReader::Request> requests;
 	std::vector<AttributeRead> results;
 	AttributeReader::GateTest gateOpen = nullptr;
+	// For a round handed over: what takes its reads, on the helper.
+	AttributeReader::Finish finish;
 };
 
 // The state a helper thread shares with its reader; it lives as long as
@@ -125,6 +127,7 @@ struct AttributeReader::Helper
 	// The request being read, since when, and whether the round is through.
 	size_t next = 0;
 	std::chrono::steady_clock::time_point readSince;
+	bool inRead = false;
 	bool done = true;
 	bool quit = false;
 	// Given up on while it read `next`: it ends once that read returns.
@@ -132,7 +135,22 @@ struct AttributeReader::Helper
 
 	static void Run(const std::shared_ptr<Helper>& helper);
 	bool GateOpen(const RoundJob& job, size_t index) const;
+	// Under `lock`: whether it is in a read that has missed `deadline`.
+	bool IsStuckPast(std::chrono::milliseconds deadline) const;
+	// Under `lock`: leaves it to its read, which is marked stuck.
+	void Abandon();
 };
+
+bool AttributeReader::Helper::IsStuckPast(std::chrono::milliseconds deadline) const
+{
+	return !done && inRead && std::chrono::steady_clock::now() >= readSince + deadline;
+}
+
+void AttributeReader::Helper::Abandon()
+{
+	job->requests[next].attribute->stuck.store(true, std::memory_order_release);
+	abandoned = true;
+}
 
 bool AttributeReader::Helper::GateOpen(const RoundJob& job, size_t index) const
 {
@@ -163,14 +181,22 @@ void AttributeReader::Helper::Run(const std::shared_ptr<Helper>& helper)
 				continue;
 			}
 			helper->readSince = std::chrono::steady_clock::now();
+			helper->inRead = true;
 			lock.unlock();
 			AttributeRead read = attribute.Read();
 			lock.lock();
+			helper->inRead = false;
 			if (helper->abandoned) {
 				attribute.stuck.store(false, std::memory_order_release);
 				return;
 			}
 			job.results[index] = std::move(read);
+		}
+		if (job.finish) {
+			std::vector<AttributeRead> results = std::move(job.results);
+			lock.unlock();
+			job.finish(std::move(results));
+			lock.lock();
 		}
 		helper->done = true;
 		helper->changed.notify_all();
@@ -183,10 +209,74 @@ AttributeReader::AttributeReader(std::chrono::milliseconds deadline) : mDeadline
 
 AttributeReader::~AttributeReader()
 {
+	Quiesce();
+	std::lock_guard own(mHelperLock);
 	if (mHelper != nullptr) {
 		std::lock_guard guard(mHelper->lock);
 		mHelper->quit = true;
 		mHelper->changed.notify_all();
+	}
+}
+
+void AttributeReader::WaitUntilReady()
+{
+	std::lock_guard own(mHelperLock);
+	if (mHelper == nullptr)
+		return;
+	std::unique_lock lock(mHelper->lock);
+	while (!mHelper->done && !mHelper->IsStuckPast(mDeadline)) {
+		const auto now = std::chrono::steady_clock::now();
+		mHelper->changed.wait_until(lock, mHelper->inRead ? mHelper->readSince + mDeadline
+		                                                  : now + mDeadline);
+	}
+	if (mHelper->done)
+		return;
+	mHelper->Abandon();
+	lock.unlock();
+	mHelper.reset();
+}
+
+void AttributeReader::Hand(std::vector<Request> round, GateTest gateOpen, Finish finish)
+{
+	auto job = std::make_shared<RoundJob>();
+	job->results.resize(round.size());
+	job->requests = std::move(round);
+	job->gateOpen = gateOpen;
+	job->finish = std::move(finish);
+	std::lock_guard own(mHelperLock);
+	if (mHelper == nullptr) {
+		mHelper = std::make_shared<Helper>();
+		std::thread(Helper::Run, mHelper).detach();
+	}
+	std::lock_guard guard(mHelper->lock);
+	mHelper->job = std::move(job);
+	mHelper->next = 0;
+	mHelper->done = false;
+	mHelper->changed.notify_all();
+}
+
+bool AttributeReader::IsSettled() const
+{
+	std::lock_guard own(mHelperLock);
+	if (mHelper == nullptr)
+		return true;
+	std::lock_guard guard(mHelper->lock);
+	return mHelper->done || mHelper->IsStuckPast(mDeadline);
+}
+
+void AttributeReader::Quiesce()
+{
+	std::lock_guard own(mHelperLock);
+	if (mHelper == nullptr)
+		return;
+	std::unique_lock lock(mHelper->lock);
+	// Taking the reads of a round is quick, a read may not be.
+	while (!mHelper->done && !mHelper->inRead)
+		mHelper->changed.wait_for(lock, mDeadline);
+	if (!mHelper->done) {
+		mHelper->Abandon();
+		lock.unlock();
+		mHelper.reset();
 	}
 }
 
@@ -203,6 +293,7 @@ std::vector<AttributeRead> AttributeReader::ReadRound(const std::vector<Request>
 	job->results.resize(round.size());
 	job->gateOpen = gateOpen;
 	size_t from = 0;
+	std::lock_guard own(mHelperLock);
 	while (from < round.size()) {
 		if (mHelper == nullptr) {
 			mHelper = std::make_shared<Helper>();
@@ -223,8 +314,7 @@ std::vector<AttributeRead> AttributeReader::ReadRound(const std::vector<Request>
 		// The helper stays with the read; the rest goes to a new one, with
 		// what this round has read so far.
 		const size_t stuck = mHelper->next;
-		job->requests[stuck].attribute->stuck.store(true, std::memory_order_release);
-		mHelper->abandoned = true;
+		mHelper->Abandon();
 		auto rest = std::make_shared<RoundJob>(*job);
 		rest->results[stuck] = {ReadOutcome::kMissedDeadline, ""};
 		lock.unlock();

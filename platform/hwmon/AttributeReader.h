@@ -12,7 +12,9 @@
 //   interrupted: so the reads of a round are handed to a helper thread at
 //   once, and a read that stops the round past its deadline is given up.
 //   The helper stays with that read until it returns and the attribute is
-//   not asked again meanwhile; a new helper reads the rest of the round.
+//   not asked again meanwhile; a new helper reads the rest of the round
+//   (ReadRound, whose caller waits) or the next round (Hand, whose caller
+//   goes on and looks again when it has the next round to hand).
 //
 // The deadline is real time: it guards against real waits in the kernel,
 // whatever clock the rest of the process runs on.
@@ -20,7 +22,9 @@
 #define _ATTRIBUTE_READER_H
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +82,22 @@ public:
 	// each read that blocks costs one deadline.
 	std::vector<AttributeRead> ReadRound(const std::vector<Request>& round,
 	                                     GateTest gateOpen = nullptr);
+	// A round for the helper to read while the caller goes on: `finish`
+	// takes the reads on the helper. Only after WaitUntilReady().
+	using Finish = std::function<void(std::vector<AttributeRead>)>;
+	void Hand(std::vector<Request> round, GateTest gateOpen, Finish finish);
+	// Until the helper can take a round: it is through with the last one,
+	// or stuck in a read past the deadline, which is then given up on (that
+	// round is never finished) and a new helper takes the next. A round is
+	// read in microseconds, so this waits only when rounds come faster than
+	// that (a virtual clock) or a read is slow.
+	void WaitUntilReady();
+	// Whether the last round handed over is through, or stuck past the
+	// deadline.
+	bool IsSettled() const;
+	// Waits for a round being finished; one in a read is given up on.
+	void Quiesce();
+
 	// One attribute, with the same rules: its text, or nothing.
 	std::optional<std::string> Read(const std::string& path);
 
@@ -87,6 +107,7 @@ private:
 	struct Helper;
 
 	const std::chrono::milliseconds mDeadline;
+	mutable std::mutex mHelperLock;
 	std::shared_ptr<Helper> mHelper;
 };
 

@@ -39,7 +39,8 @@ bool is_awake(const std::string& state)
 
 HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline)
     : mChannels(std::move(channels)), mAttributes(deadline),
-      mWorker(kPeriod, [this] { _ReadWatched(); })
+      mWorker(
+          kPeriod, [this] { _ReadWatched(); }, [this] { return mAttributes.IsSettled(); })
 {
 	std::map<std::string, std::shared_ptr<DevicePower>> devices;
 	for (size_t i = 0; i < mChannels.size(); i++) {
@@ -64,6 +65,8 @@ HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::millis
 HwmonReader::~HwmonReader()
 {
 	Stop();
+	// A round being kept uses what is about to go.
+	mAttributes.Quiesce();
 }
 
 void HwmonReader::ReadAll()
@@ -150,71 +153,78 @@ bool HwmonReader::WaitForRounds(uint64 rounds, std::chrono::milliseconds limit) 
 	return mChanged.wait_for(lock, limit, [&] { return mRounds >= rounds; });
 }
 
+// The round goes to the reading helper, and this thread back to waiting:
+// the helper judges and keeps what it reads. A round still under way when
+// the next is due is waited for, unless it is stuck in a read past the
+// deadline; that helper is then left to its read and a new one takes this
+// round.
 void HwmonReader::_ReadWatched()
 {
+	mAttributes.WaitUntilReady();
 	std::vector<size_t> watched;
 	{
 		std::lock_guard guard(mLock);
 		watched = mWatched;
 	}
-	_ReadRound(watched);
-	if (mAfterRound)
-		mAfterRound();
+	RoundPlan plan = _Plan(watched);
+	std::vector<AttributeReader::Request> requests = std::move(plan.requests);
+	mAttributes.Hand(std::move(requests), is_awake,
+	                 [this, plan = std::move(plan)](std::vector<AttributeRead> reads) {
+		                 _Keep(plan, reads);
+		                 if (mAfterRound)
+			                 mAfterRound();
+	                 });
+}
+
+void HwmonReader::_ReadRound(const std::vector<size_t>& channels)
+{
+	const RoundPlan plan = _Plan(channels);
+	_Keep(plan, mAttributes.ReadRound(plan.requests, is_awake));
 }
 
 // One hand-off for the whole round: the power states first, then each
 // channel's input and fault, read only when its device is awake.
-void HwmonReader::_ReadRound(const std::vector<size_t>& channels)
+HwmonReader::RoundPlan HwmonReader::_Plan(const std::vector<size_t>& channels)
 {
-	const bigtime_t start = system_time();
-	std::vector<AttributeReader::Request> round;
-	std::map<const DevicePower*, int32_t> powerReads;
-	struct Planned
-	{
-		size_t channel;
-		size_t input;
-		std::optional<size_t> fault;
-	};
-	std::vector<Planned> planned;
+	RoundPlan plan;
+	plan.start = system_time();
 	for (size_t channel : channels) {
 		ChannelState& state = mStates[channel];
-		if (mChannels[channel].isDrive && state.everRead && start - state.lastRead < kDrivePeriod)
+		if (mChannels[channel].isDrive && state.everRead &&
+		    plan.start - state.lastRead < kDrivePeriod)
 			continue;
 		int32_t gate = -1;
 		if (state.power != nullptr && !state.power->unsupported) {
-			auto [at, added] =
-			    powerReads.emplace(state.power.get(), static_cast<int32_t>(round.size()));
+			auto [at, added] = plan.powerReads.emplace(state.power.get(), plan.requests.size());
 			if (added)
-				round.push_back({state.power->attribute});
-			gate = at->second;
+				plan.requests.push_back({state.power->attribute});
+			gate = static_cast<int32_t>(at->second);
 		}
-		Planned plan{channel, round.size(), std::nullopt};
-		round.push_back({state.input, gate});
+		RoundPlan::Channel planned{channel, plan.requests.size(), std::nullopt};
+		plan.requests.push_back({state.input, gate});
 		if (state.fault != nullptr) {
-			plan.fault = round.size();
-			round.push_back({state.fault, gate});
+			planned.fault = plan.requests.size();
+			plan.requests.push_back({state.fault, gate});
 		}
-		planned.push_back(plan);
+		plan.channels.push_back(planned);
 	}
+	return plan;
+}
 
-	const std::vector<AttributeRead> reads = mAttributes.ReadRound(round, is_awake);
-	for (size_t i = 0; i < channels.size(); i++) {
-		ChannelState& state = mStates[channels[i]];
-		if (state.power == nullptr || state.power->unsupported)
-			continue;
-		const auto at = powerReads.find(state.power.get());
-		if (at != powerReads.end() && reads[at->second].outcome == ReadOutcome::kRead &&
-		    reads[at->second].text == kUnsupported)
-			state.power->unsupported = true;
+void HwmonReader::_Keep(const RoundPlan& plan, const std::vector<AttributeRead>& reads)
+{
+	for (const auto& [power, read] : plan.powerReads) {
+		if (reads[read].outcome == ReadOutcome::kRead && reads[read].text == kUnsupported)
+			power->unsupported = true;
 	}
 	std::vector<std::pair<size_t, SensorReading>> judged;
-	for (const Planned& plan : planned) {
-		ChannelState& state = mStates[plan.channel];
-		const AttributeRead* fault = plan.fault ? &reads[*plan.fault] : nullptr;
-		judged.emplace_back(plan.channel, _Judge(state, reads[plan.input], fault));
-		const ReadOutcome outcome = reads[plan.input].outcome;
+	for (const RoundPlan::Channel& planned : plan.channels) {
+		ChannelState& state = mStates[planned.channel];
+		const AttributeRead* fault = planned.fault ? &reads[*planned.fault] : nullptr;
+		judged.emplace_back(planned.channel, _Judge(state, reads[planned.input], fault));
+		const ReadOutcome outcome = reads[planned.input].outcome;
 		if (outcome != ReadOutcome::kSkipped && outcome != ReadOutcome::kStuck) {
-			state.lastRead = start;
+			state.lastRead = plan.start;
 			state.everRead = true;
 		}
 	}
@@ -222,7 +232,7 @@ void HwmonReader::_ReadRound(const std::vector<size_t>& channels)
 	std::lock_guard guard(mLock);
 	for (auto& [channel, reading] : judged)
 		mReadings[channel] = std::move(reading);
-	mLastRound = start;
+	mLastRound = plan.start;
 	mRounds++;
 	mChanged.notify_all();
 }

@@ -100,8 +100,26 @@ private:
 		bool everRead = false;
 	};
 
+	// What a round reads, and which of its reads belong to whom.
+	struct RoundPlan
+	{
+		struct Channel
+		{
+			size_t channel;
+			size_t input;
+			std::optional<size_t> fault;
+		};
+
+		bigtime_t start = 0;
+		std::vector<AttributeReader::Request> requests;
+		std::vector<Channel> channels;
+		std::map<DevicePower*, size_t> powerReads;
+	};
+
 	void _ReadRound(const std::vector<size_t>& channels);
 	void _ReadWatched();
+	RoundPlan _Plan(const std::vector<size_t>& channels);
+	void _Keep(const RoundPlan& plan, const std::vector<AttributeRead>& reads);
 	SensorReading _Judge(ChannelState& state, const AttributeRead& input,
 	                     const AttributeRead* fault);
 

@@ -32,8 +32,9 @@ constexpr std::chrono::microseconds kSyncPause{50};
 
 } // namespace
 
-PeriodicWorker::PeriodicWorker(bigtime_t period, std::function<void()> work)
-    : mPeriod(period), mWork(std::move(work))
+PeriodicWorker::PeriodicWorker(bigtime_t period, std::function<void()> work,
+                               std::function<bool()> settled)
+    : mPeriod(period), mWork(std::move(work)), mSettled(std::move(settled))
 {
 }
 
@@ -83,8 +84,14 @@ bool PeriodicWorker::WaitForRuns(uint64 count, std::chrono::milliseconds limit) 
 
 bool PeriodicWorker::IsCaughtUp() const
 {
-	std::lock_guard guard(mLock);
-	return mStopping || (!mRunning && mNext > system_time());
+	{
+		std::lock_guard guard(mLock);
+		if (mStopping)
+			return true;
+		if (mRunning || mNext <= system_time())
+			return false;
+	}
+	return !mSettled || mSettled();
 }
 
 void PeriodicWorker::_Run()

@@ -24,7 +24,10 @@ namespace BPrivate {
 class PeriodicWorker
 {
 public:
-	PeriodicWorker(bigtime_t period, std::function<void()> work);
+	// `settled`, when given, tells whether what the last run set going on
+	// other threads is through, for sync_periodic_workers().
+	PeriodicWorker(bigtime_t period, std::function<void()> work,
+	               std::function<bool()> settled = nullptr);
 	// Stops the thread.
 	~PeriodicWorker();
 
@@ -42,7 +45,7 @@ public:
 	uint64 Runs() const;
 	bool WaitForRuns(uint64 count,
 	                 std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-	// Whether every run due by now has finished.
+	// Whether every run due by now has finished, and is settled.
 	bool IsCaughtUp() const;
 
 private:
@@ -50,6 +53,7 @@ private:
 
 	const bigtime_t mPeriod;
 	const std::function<void()> mWork;
+	const std::function<bool()> mSettled;
 
 	mutable std::mutex mLock;
 	mutable std::condition_variable mChanged;
