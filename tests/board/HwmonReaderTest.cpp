@@ -8,6 +8,7 @@
 #include <PlausibilityFilter.h>
 #include <SimulatedChip.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,30 @@ TEST_F(HwmonReaderTest, AChipThatComesBackUnderANewNumberIsFoundAgain)
 	EXPECT_EQ(board.FanRpm(0), 870);
 	EXPECT_EQ(board.Temperature(1), 34.0f);
 	EXPECT_EQ(board.Reader().Channels()[5].inputPath, sys.ChipPath(7) + "/temp1_input");
+}
+
+// An attribute that starts to block while the thread reads: its round is
+// given up once the next is due, the channel reads unavailable from then
+// on, and the others keep their new readings.
+TEST_F(HwmonReaderTest, AnAttributeThatBlocksLaterCostsOnlyItsChannel)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	ASSERT_EQ(board.Temperature(1), 34.0f);
+	const std::string systin = sys.ChipPath(3) + "/temp1_input";
+	std::filesystem::remove(systin);
+	ASSERT_EQ(mkfifo(systin.c_str(), 0600), 0);
+	sys.SetAttribute(2, "temp1_input", "47000");
+
+	clock().Advance(HwmonReader::kPeriod);
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(0), 47.0f);
+	EXPECT_EQ(board.Temperature(1), std::nullopt);
+	EXPECT_EQ(board.Reader().Reading(*board.Choice().Channel(SensorKind::kTemperature, 1)).dropped,
+	          "a read that has not returned");
+	EXPECT_TRUE(sys.AnswerFifo(3, "temp1_input", "35000"));
 }
 
 struct RegisterCase
