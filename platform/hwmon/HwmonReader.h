@@ -9,11 +9,14 @@
 // read, and a drive's sensor is read at most once a minute, keeping its
 // last reading in between. A device's power state is read once a round for
 // all its channels, and never again once it says runtime power management
-// is unsupported. Each round is one hand-off to the AttributeReader, whose
-// deadline makes an attribute that blocks cost one deadline and then read
-// unavailable until its read returns; the other channels go on.
+// is unsupported.
 //
-// The period runs on the process clock, so a test's virtual clock drives it.
+// Each round is one hand-off: a PeriodicWorker wakes once a second on the
+// process clock (so a test's virtual clock drives it) and hands the round
+// to the AttributeReader's helper, which reads it, judges it and keeps the
+// readings; nobody waits for it. A round stuck in a read that blocks is
+// given up when the next is due: that channel then reads unavailable until
+// its read returns, and the other channels go on.
 #ifndef _HWMON_READER_H
 #define _HWMON_READER_H
 
