@@ -9,8 +9,8 @@
 //	                             sensors in its registers; SLOT is temp0..
 //	                             temp3 or fan0..fan3, ID a channel identity
 //	                             (HwmonChannel.h) that pins the slot
-//	auto                         hwmon when a temperature slot gets a
-//	                             plausible reading, else sim (the default)
+//	auto                         hwmon when the machine has any hwmon
+//	                             channel, else sim (the default)
 //	ports                        the real ports through /dev/port, refused
 //	                             while a kernel driver owns the chip or when
 //	                             no known chip answers, unless forced

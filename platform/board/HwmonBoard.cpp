@@ -75,15 +75,6 @@ std::optional<int32> HwmonBoard::FanRpm(int32 slot) const
 	return static_cast<int32>(std::lround(*value));
 }
 
-bool HwmonBoard::HasPlausibleTemperature() const
-{
-	for (int32 slot = 0; slot < SlotChoice::kSlots; slot++) {
-		if (Temperature(slot))
-			return true;
-	}
-	return false;
-}
-
 const HwmonReader& HwmonBoard::Reader() const
 {
 	return mReader;

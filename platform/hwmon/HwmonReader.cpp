@@ -45,7 +45,7 @@ HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::millis
 	std::map<std::string, std::shared_ptr<DevicePower>> devices;
 	for (size_t i = 0; i < mChannels.size(); i++) {
 		const HwmonChannel& channel = mChannels[i];
-		ChannelState state{.filter = PlausibilityFilter(channel.kind, channel.isPch),
+		ChannelState state{.filter = PlausibilityFilter(channel.kind, channel.limits),
 		                   .reading = SensorReading::Dropped(kNotReadYet),
 		                   .input = AttributeReader::Open(channel.inputPath)};
 		if (!channel.faultPath.empty())

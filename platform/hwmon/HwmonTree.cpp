@@ -20,11 +20,28 @@ constexpr const char* kDeviceLink = "device";
 constexpr const char* kNameFile = "name";
 constexpr const char* kRuntimeStatus = "power/runtime_status";
 constexpr std::string_view kDevicesDirectory = "/devices/";
-constexpr std::string_view kPchLabel = "PCH";
-constexpr std::string_view kPchChipPrefix = "pch_";
+constexpr double kMillidegreesPerDegree = 1000;
+// A critical point below this is a driver's placeholder (many give 0), not
+// a limit any sensor inside a running machine stays under.
+constexpr double kLowestCritical = 50;
 
 // Chips of drives: reading them spins a sleeping disk up or keeps it awake.
 constexpr std::string_view kDriveChips[] = {"nvme", "drivetemp"};
+
+// Chips that measure a CPU or GPU die and nothing else.
+constexpr std::string_view kDieChips[] = {
+    "coretemp", "k10temp", "k8temp", "zenpower", "cpu_thermal", "amdgpu", "radeon", "nouveau",
+};
+
+// Labels of a die's temperature on the chips that also measure the board;
+// a trailing '*' matches any rest, case aside.
+constexpr std::string_view kDieLabels[] = {
+    "CPU",   "CPU Temperature", "CPU Package",   "GPU",    "GPU Temperature", "Tdie", "Tctl",
+    "Tccd*", "Package id *",    "Physical id *", "Core *", "PECI Agent *",    "edge", "junction",
+};
+
+// Labels of a probe of the air.
+constexpr std::string_view kAmbientLabels[] = {"*ambient*", "*outside*"};
 
 struct ChannelType
 {
@@ -37,13 +54,29 @@ constexpr ChannelType kChannelTypes[] = {
     {"fan", SensorKind::kFan},
 };
 
-constexpr std::string_view kDigits = "0123456789";
+// Read as every attribute is, with the reader's deadline and checks; ""
+// when it cannot be read.
+std::string trimmed_line(AttributeReader& reader, const fs::path& path)
+{
+	return reader.Read(path.string()).value_or("");
+}
 
 bool parse_number(std::string_view text, int32& value)
 {
 	const char* end = text.data() + text.size();
 	const auto result = std::from_chars(text.data(), end, value);
 	return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+// "hwmon3" is the chip 3; "hwmon-1", "hwmon+3" or "hwmon3.old" are no chip.
+bool parse_chip_name(std::string_view name, int32& number)
+{
+	constexpr std::string_view kDigits = "0123456789";
+	if (!name.starts_with(kChipPrefix))
+		return false;
+	name.remove_prefix(kChipPrefix.size());
+	return !name.empty() && name.find_first_not_of(kDigits) == std::string_view::npos &&
+	       parse_number(name, number);
 }
 
 // "temp3_input" is the temperature 3.
@@ -87,27 +120,56 @@ bool is_drive_chip(std::string_view chip)
 	return std::find(std::begin(kDriveChips), std::end(kDriveChips), chip) != std::end(kDriveChips);
 }
 
-// "hwmon3" is the chip 3; "hwmon-1", "hwmon+3" or "hwmon3.old" are no chip.
-bool parse_chip_name(std::string_view name, int32& number)
+SensorPlace place_of(const HwmonChannel& channel)
 {
-	if (!name.starts_with(kChipPrefix))
-		return false;
-	name.remove_prefix(kChipPrefix.size());
-	return !name.empty() && name.find_first_not_of(kDigits) == std::string_view::npos &&
-	       parse_number(name, number);
+	for (std::string_view pattern : kAmbientLabels) {
+		if (channel.labelled && label_matches(pattern, channel.identity.label))
+			return SensorPlace::kAmbient;
+	}
+	const bool dieChip = std::find(std::begin(kDieChips), std::end(kDieChips),
+	                               channel.identity.chip) != std::end(kDieChips);
+	const bool dieLabel =
+	    channel.labelled &&
+	    std::any_of(std::begin(kDieLabels), std::end(kDieLabels), [&](std::string_view pattern) {
+		    return label_matches(pattern, channel.identity.label);
+	    });
+	if (dieChip || dieLabel || channel.TypeSaysCpu())
+		return SensorPlace::kDie;
+	return SensorPlace::kBoard;
 }
 
-// The texts of a chip's attributes, read as one round; "" for any that
-// cannot be read.
-std::vector<std::string> read_texts(AttributeReader& reader, const std::vector<fs::path>& paths)
+std::optional<double> critical_of(AttributeReader& reader, const fs::path& directory,
+                                  const std::string& stem)
 {
-	std::vector<AttributeReader::Request> round;
-	for (const fs::path& path : paths)
-		round.push_back({AttributeReader::Open(path.string())});
-	std::vector<std::string> texts;
-	for (const AttributeRead& read : reader.ReadRound(round))
-		texts.push_back(read.outcome == ReadOutcome::kRead ? read.text : "");
-	return texts;
+	for (const char* suffix : {"_crit", "_emergency"}) {
+		int32 millidegrees = 0;
+		if (parse_number(trimmed_line(reader, directory / (stem + suffix)), millidegrees)) {
+			const double celsius = millidegrees / kMillidegreesPerDegree;
+			return celsius >= kLowestCritical ? std::optional(celsius) : std::nullopt;
+		}
+	}
+	return std::nullopt;
+}
+
+// A label the chip gives to more than one channel of a kind names none of
+// them: those channels are known by type and index instead.
+void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first)
+{
+	for (size_t i = first; i < channels.size(); i++) {
+		if (!channels[i].labelled)
+			continue;
+		bool repeated = false;
+		for (size_t j = first; j < channels.size(); j++) {
+			repeated |= j != i && channels[j].kind == channels[i].kind && channels[j].labelled &&
+			            channels[j].identity.label == channels[i].identity.label;
+		}
+		if (repeated)
+			channels[i].repeatedLabel = channels[i].identity.label;
+	}
+	for (size_t i = first; i < channels.size(); i++) {
+		if (!channels[i].repeatedLabel.empty())
+			channels[i].identity.label = channels[i].attribute;
+	}
 }
 
 // The channels of one chip, from the attribute directories in order; the
@@ -117,10 +179,9 @@ void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& r
 {
 	const fs::path attributeDirectories[] = {chip, chip / kDeviceLink};
 	std::string name;
-	for (const std::string& text :
-	     read_texts(reader, {chip / kNameFile, chip / kDeviceLink / kNameFile})) {
+	for (const fs::path& directory : attributeDirectories) {
 		if (name.empty())
-			name = text;
+			name = trimmed_line(reader, directory / kNameFile);
 	}
 	if (name.empty())
 		return;
@@ -134,15 +195,7 @@ void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& r
 	if (fs::exists(power, error))
 		common.powerPath = power.string();
 
-	// Each channel with the stem of its attributes' names ("temp3") and its
-	// label's path, until the labels are read.
-	struct Found
-	{
-		HwmonChannel channel;
-		std::string stem;
-		fs::path label;
-	};
-	std::map<std::pair<SensorKind, int32>, Found> found;
+	std::map<std::pair<SensorKind, int32>, HwmonChannel> found;
 	for (const fs::path& directory : attributeDirectories) {
 		for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
 			const std::string file = entry.path().filename().string();
@@ -154,28 +207,43 @@ void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& r
 			HwmonChannel channel = common;
 			channel.kind = type->kind;
 			channel.inputPath = entry.path().string();
+			channel.attribute = stem;
+			channel.identity.label = trimmed_line(reader, directory / (stem + "_label"));
+			channel.labelled = !channel.identity.label.empty();
+			if (!channel.labelled)
+				channel.identity.label = stem;
 			if (fs::exists(directory / (stem + "_fault"), error))
 				channel.faultPath = (directory / (stem + "_fault")).string();
-			found.emplace(std::pair(type->kind, index),
-			              Found{std::move(channel), stem, directory / (stem + "_label")});
+			if (channel.kind == SensorKind::kTemperature) {
+				parse_number(trimmed_line(reader, directory / (stem + "_type")), channel.type);
+				channel.limits = {place_of(channel), critical_of(reader, directory, stem)};
+			}
+			found.emplace(std::pair(type->kind, index), std::move(channel));
 		}
 	}
-
-	std::vector<fs::path> labels;
-	for (const auto& [key, entry] : found)
-		labels.push_back(entry.label);
-	const std::vector<std::string> texts = read_texts(reader, labels);
-	size_t next = 0;
-	for (auto& [key, entry] : found) {
-		HwmonChannel& channel = entry.channel;
-		channel.identity.label = texts[next++];
-		channel.labelled = !channel.identity.label.empty();
-		if (!channel.labelled)
-			channel.identity.label = entry.stem;
-		channel.isPch =
-		    name.starts_with(kPchChipPrefix) ||
-		    (channel.labelled && channel.identity.label.find(kPchLabel) != std::string::npos);
+	const size_t first = channels.size();
+	for (auto& [key, channel] : found)
 		channels.push_back(std::move(channel));
+	replace_repeated_labels(channels, first);
+}
+
+// Chips whose device the tree does not tell apart are told apart by their
+// hwmonN, which at least holds until the next boot.
+void tell_chips_apart(std::vector<HwmonChannel>& channels, const std::vector<std::string>& chipOf)
+{
+	std::vector<bool> alike(channels.size(), false);
+	for (size_t i = 0; i < channels.size(); i++) {
+		for (size_t j = i + 1; j < channels.size(); j++) {
+			if (chipOf[i] != chipOf[j] && channels[i].kind == channels[j].kind &&
+			    channels[i].identity == channels[j].identity)
+				alike[i] = alike[j] = true;
+		}
+	}
+	for (size_t i = 0; i < channels.size(); i++) {
+		if (alike[i]) {
+			std::string& device = channels[i].identity.device;
+			device += (device.empty() ? "" : "/") + chipOf[i];
+		}
 	}
 }
 
@@ -201,8 +269,12 @@ std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root,
 		devices.clear();
 	AttributeReader reader(deadline);
 	std::vector<HwmonChannel> channels;
-	for (const auto& [number, chip] : chips)
+	std::vector<std::string> chipOf;
+	for (const auto& [number, chip] : chips) {
 		scan_chip(chip, devices, reader, channels);
+		chipOf.resize(channels.size(), chip.filename().string());
+	}
+	tell_chips_apart(channels, chipOf);
 	return channels;
 }
 
