@@ -54,13 +54,6 @@ constexpr ChannelType kChannelTypes[] = {
     {"fan", SensorKind::kFan},
 };
 
-// Read as every attribute is, with the reader's deadline and checks; ""
-// when it cannot be read.
-std::string trimmed_line(AttributeReader& reader, const fs::path& path)
-{
-	return reader.Read(path.string()).value_or("");
-}
-
 bool parse_number(std::string_view text, int32& value)
 {
 	const char* end = text.data() + text.size();
@@ -138,17 +131,30 @@ SensorPlace place_of(const HwmonChannel& channel)
 	return SensorPlace::kBoard;
 }
 
-std::optional<double> critical_of(AttributeReader& reader, const fs::path& directory,
-                                  const std::string& stem)
+// From the texts of tempN_crit and tempN_emergency, the first that says.
+std::optional<double> critical_of(const std::string& critical, const std::string& emergency)
 {
-	for (const char* suffix : {"_crit", "_emergency"}) {
+	for (const std::string* text : {&critical, &emergency}) {
 		int32 millidegrees = 0;
-		if (parse_number(trimmed_line(reader, directory / (stem + suffix)), millidegrees)) {
+		if (parse_number(*text, millidegrees)) {
 			const double celsius = millidegrees / kMillidegreesPerDegree;
 			return celsius >= kLowestCritical ? std::optional(celsius) : std::nullopt;
 		}
 	}
 	return std::nullopt;
+}
+
+// The texts of attributes, read as one round; "" for any that cannot be
+// read.
+std::vector<std::string> read_texts(AttributeReader& reader, const std::vector<fs::path>& paths)
+{
+	std::vector<AttributeReader::Request> round;
+	for (const fs::path& path : paths)
+		round.push_back({AttributeReader::Open(path.string())});
+	std::vector<std::string> texts;
+	for (const AttributeRead& read : reader.ReadRound(round))
+		texts.push_back(read.outcome == ReadOutcome::kRead ? read.text : "");
+	return texts;
 }
 
 // A label the chip gives to more than one channel of a kind names none of
@@ -179,9 +185,10 @@ void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& r
 {
 	const fs::path attributeDirectories[] = {chip, chip / kDeviceLink};
 	std::string name;
-	for (const fs::path& directory : attributeDirectories) {
+	for (const std::string& text :
+	     read_texts(reader, {chip / kNameFile, chip / kDeviceLink / kNameFile})) {
 		if (name.empty())
-			name = trimmed_line(reader, directory / kNameFile);
+			name = text;
 	}
 	if (name.empty())
 		return;
@@ -195,7 +202,14 @@ void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& r
 	if (fs::exists(power, error))
 		common.powerPath = power.string();
 
-	std::map<std::pair<SensorKind, int32>, HwmonChannel> found;
+	// Each channel with where its other attributes are, until they are read,
+	// all in one round: the label, and a temperature's type and limits.
+	struct Found
+	{
+		HwmonChannel channel;
+		fs::path directory;
+	};
+	std::map<std::pair<SensorKind, int32>, Found> found;
 	for (const fs::path& directory : attributeDirectories) {
 		for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
 			const std::string file = entry.path().filename().string();
@@ -208,21 +222,37 @@ void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& r
 			channel.kind = type->kind;
 			channel.inputPath = entry.path().string();
 			channel.attribute = stem;
-			channel.identity.label = trimmed_line(reader, directory / (stem + "_label"));
-			channel.labelled = !channel.identity.label.empty();
-			if (!channel.labelled)
-				channel.identity.label = stem;
 			if (fs::exists(directory / (stem + "_fault"), error))
 				channel.faultPath = (directory / (stem + "_fault")).string();
-			if (channel.kind == SensorKind::kTemperature) {
-				parse_number(trimmed_line(reader, directory / (stem + "_type")), channel.type);
-				channel.limits = {place_of(channel), critical_of(reader, directory, stem)};
-			}
-			found.emplace(std::pair(type->kind, index), std::move(channel));
+			found.emplace(std::pair(type->kind, index), Found{std::move(channel), directory});
 		}
 	}
+
+	constexpr const char* kTemperatureSuffixes[] = {"_label", "_type", "_crit", "_emergency"};
+	std::vector<fs::path> paths;
+	for (const auto& [key, entry] : found) {
+		const size_t count = entry.channel.kind == SensorKind::kTemperature ? 4 : 1;
+		for (size_t i = 0; i < count; i++)
+			paths.push_back(entry.directory / (entry.channel.attribute + kTemperatureSuffixes[i]));
+	}
+	const std::vector<std::string> texts = read_texts(reader, paths);
+	size_t next = 0;
+	std::vector<HwmonChannel> chipChannels;
+	for (auto& [key, entry] : found) {
+		HwmonChannel& channel = entry.channel;
+		channel.identity.label = texts[next++];
+		channel.labelled = !channel.identity.label.empty();
+		if (!channel.labelled)
+			channel.identity.label = channel.attribute;
+		if (channel.kind == SensorKind::kTemperature) {
+			parse_number(texts[next], channel.type);
+			channel.limits = {place_of(channel), critical_of(texts[next + 1], texts[next + 2])};
+			next += 3;
+		}
+		chipChannels.push_back(std::move(channel));
+	}
 	const size_t first = channels.size();
-	for (auto& [key, channel] : found)
+	for (HwmonChannel& channel : chipChannels)
 		channels.push_back(std::move(channel));
 	replace_repeated_labels(channels, first);
 }
