@@ -43,6 +43,12 @@ HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<Pin
 	mReader.Watch(slotted_channels(mChoice));
 }
 
+HwmonBoard::~HwmonBoard()
+{
+	// Before the choice goes: the last round may still be looking at it.
+	Stop();
+}
+
 void HwmonBoard::RescanFrom(std::string root)
 {
 	mRoot = std::move(root);

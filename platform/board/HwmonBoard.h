@@ -25,6 +25,7 @@ public:
 	// Reads every channel once, then chooses the slots from those readings.
 	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
 	           std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
+	~HwmonBoard() override;
 
 	// Looks at `root` again when a channel in a slot has been gone for
 	// kRescanAfter (a driver reloaded: hwmon1 comes back as hwmon7), and at

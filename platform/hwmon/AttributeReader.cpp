@@ -266,18 +266,7 @@ bool AttributeReader::IsSettled() const
 
 void AttributeReader::Quiesce()
 {
-	std::lock_guard own(mHelperLock);
-	if (mHelper == nullptr)
-		return;
-	std::unique_lock lock(mHelper->lock);
-	// Taking the reads of a round is quick, a read may not be.
-	while (!mHelper->done && !mHelper->inRead)
-		mHelper->changed.wait_for(lock, mDeadline);
-	if (!mHelper->done) {
-		mHelper->Abandon();
-		lock.unlock();
-		mHelper.reset();
-	}
+	WaitUntilReady();
 }
 
 AttributeHandle AttributeReader::Open(std::string path)

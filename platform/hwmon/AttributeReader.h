@@ -95,7 +95,8 @@ public:
 	// Whether the last round handed over is through, or stuck past the
 	// deadline.
 	bool IsSettled() const;
-	// Waits for a round being finished; one in a read is given up on.
+	// Waits for a round handed over to be through, as WaitUntilReady()
+	// does: after it, no `finish` runs until the next Hand().
 	void Quiesce();
 
 	// One attribute, with the same rules: its text, or nothing.

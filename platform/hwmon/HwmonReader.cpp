@@ -65,8 +65,6 @@ HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::millis
 HwmonReader::~HwmonReader()
 {
 	Stop();
-	// A round being kept uses what is about to go.
-	mAttributes.Quiesce();
 }
 
 void HwmonReader::ReadAll()
@@ -112,6 +110,8 @@ void HwmonReader::Start()
 void HwmonReader::Stop()
 {
 	mWorker.Stop();
+	// A round still being kept uses what its owner may be about to destroy.
+	mAttributes.Quiesce();
 }
 
 const std::vector<HwmonChannel>& HwmonReader::Channels() const

@@ -68,6 +68,8 @@ public:
 	void Adopt(HwmonReader&& fresh);
 	// Starts reading one period after the last round (or now, if none).
 	void Start();
+	// Returns once the round under way is kept or given up on: no round
+	// touches the reader, or calls the after-round hook, afterwards.
 	void Stop();
 
 	const std::vector<HwmonChannel>& Channels() const;
