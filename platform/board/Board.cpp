@@ -286,10 +286,12 @@ bool parse_pins(std::string_view board, const std::vector<std::string_view>& par
 	return true;
 }
 
-std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon)
+std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon,
+                                         const std::string& root)
 {
 	auto chip = std::make_shared<SimulatedChip>(model);
 	chip->SetLiveReadings(hwmon);
+	hwmon->RescanFrom(root);
 	hwmon->Start();
 	return chip;
 }
@@ -311,9 +313,10 @@ Board make_hwmon_board(std::string_view board, std::string_view body,
 	std::vector<PinnedSlot> pins;
 	if (!parse_model(board, parts[0], model, error) || !parse_pins(board, parts, pins, error))
 		return {};
-	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot), pins,
-	                                          environment.readDeadline);
-	Board made{live_chip(model, hwmon), hwmon, {}};
+	auto hwmon = std::make_shared<HwmonBoard>(
+	    scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline), pins,
+	    environment.readDeadline);
+	Board made{live_chip(model, hwmon, environment.hwmonRoot), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
 	return made;
 }
@@ -323,7 +326,8 @@ Board make_hwmon_board(std::string_view board, std::string_view body,
 // without any.
 Board make_automatic_board(const BoardEnvironment& environment)
 {
-	std::vector<HwmonChannel> channels = scan_hwmon_tree(environment.hwmonRoot);
+	std::vector<HwmonChannel> channels =
+	    scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline);
 	if (channels.empty()) {
 		return {std::make_shared<SimulatedChip>(kDefaultModel),
 		        nullptr,
@@ -332,7 +336,7 @@ Board make_automatic_board(const BoardEnvironment& environment)
 	}
 	auto hwmon = std::make_shared<HwmonBoard>(std::move(channels), std::vector<PinnedSlot>(),
 	                                          environment.readDeadline);
-	Board made{live_chip(kDefaultModel, hwmon), hwmon, {}};
+	Board made{live_chip(kDefaultModel, hwmon, environment.hwmonRoot), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
 	return made;
 }

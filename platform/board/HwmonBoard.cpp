@@ -1,6 +1,13 @@
 #include "HwmonBoard.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+
+#include <OS.h>
+
+#include "HwmonTree.h"
 
 namespace BPrivate {
 
@@ -12,13 +19,40 @@ std::vector<SensorReading> first_readings(HwmonReader& reader)
 	return reader.Readings();
 }
 
+// What the rounds read: the channels behind a slot, each once.
+std::vector<size_t> slotted_channels(const SlotChoice& choice)
+{
+	std::vector<size_t> channels;
+	for (SensorKind kind : {SensorKind::kTemperature, SensorKind::kFan}) {
+		for (int32 slot = 0; slot < SlotChoice::kSlots; slot++) {
+			const std::optional<size_t> channel = choice.Channel(kind, slot);
+			if (channel && std::find(channels.begin(), channels.end(), *channel) == channels.end())
+				channels.push_back(*channel);
+		}
+	}
+	return channels;
+}
+
 } // namespace
 
 HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
                        std::chrono::milliseconds deadline)
-    : mReader(std::move(channels), deadline),
+    : mPins(pins), mDeadline(deadline), mReader(std::move(channels), deadline),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
+	mReader.Watch(slotted_channels(mChoice));
+}
+
+HwmonBoard::~HwmonBoard()
+{
+	// Before the choice goes: the last round may still be looking at it.
+	Stop();
+}
+
+void HwmonBoard::RescanFrom(std::string root)
+{
+	mRoot = std::move(root);
+	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
 void HwmonBoard::Start()
@@ -62,6 +96,11 @@ const SlotChoice& HwmonBoard::Choice() const
 	return mChoice;
 }
 
+uint64 HwmonBoard::Rescans() const
+{
+	return mRescans.load();
+}
+
 std::string HwmonBoard::Describe() const
 {
 	return mChoice.Describe(mReader.Channels());
@@ -69,10 +108,63 @@ std::string HwmonBoard::Describe() const
 
 std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 {
+	std::lock_guard guard(mChoiceLock);
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
 	if (!channel)
 		return std::nullopt;
-	return mReader.Reading(*channel).value;
+	return mReader.Value(*channel);
+}
+
+void HwmonBoard::_AfterRound()
+{
+	_NoteGoneChannels();
+	if (mLost.empty()) {
+		mGoneSince = 0;
+		return;
+	}
+	const bigtime_t now = system_time();
+	if (mGoneSince == 0)
+		mGoneSince = now;
+	if (now - mGoneSince < kRescanAfter || (mLastRescan != 0 && now - mLastRescan < kRescanEvery))
+		return;
+	mLastRescan = now;
+	_Rescan();
+	const std::vector<HwmonChannel>& channels = mReader.Channels();
+	std::erase_if(mLost, [&](const HwmonIdentity& lost) {
+		return std::any_of(channels.begin(), channels.end(),
+		                   [&](const HwmonChannel& channel) { return channel.identity == lost; });
+	});
+}
+
+// Gone, not merely unreadable: its input is no longer there. It stays
+// looked for until a rescan finds it again, whatever stands in its slot.
+void HwmonBoard::_NoteGoneChannels()
+{
+	const std::vector<HwmonChannel>& channels = mReader.Channels();
+	for (size_t channel : slotted_channels(mChoice)) {
+		const HwmonIdentity& identity = channels[channel].identity;
+		if (!mReader.Reading(channel).value &&
+		    access(channels[channel].inputPath.c_str(), F_OK) != 0 &&
+		    std::find(mLost.begin(), mLost.end(), identity) == mLost.end())
+			mLost.push_back(identity);
+	}
+}
+
+// The scan and its first round are made aside, so the tick goes on with the
+// old readings meanwhile; the new channels and their choice then come in
+// together.
+void HwmonBoard::_Rescan()
+{
+	HwmonReader fresh(scan_hwmon_tree(mRoot, mDeadline), mDeadline);
+	fresh.ReadAll();
+	SlotChoice choice(fresh.Channels(), fresh.Readings(), mPins);
+	{
+		std::lock_guard guard(mChoiceLock);
+		mReader.Adopt(std::move(fresh));
+		mChoice = choice;
+	}
+	mReader.Watch(slotted_channels(choice));
+	mRescans++;
 }
 
 } // namespace BPrivate
