@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <thread>
 
 struct FakeTray::State
 {
@@ -16,7 +17,14 @@ struct FakeTray::State
 
 FakeTray::FakeTray(const std::string& display) : mState(std::make_unique<State>())
 {
-	mState->display = XOpenDisplay(display.c_str());
+	// A server just started on a busy machine may turn the first
+	// connections away.
+	constexpr int kAttempts = 100;
+	for (int attempt = 0; attempt < kAttempts && mState->display == nullptr; attempt++) {
+		mState->display = XOpenDisplay(display.c_str());
+		if (mState->display == nullptr)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
 	if (mState->display == nullptr)
 		return;
 	Display* x = mState->display;
