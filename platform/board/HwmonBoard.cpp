@@ -41,6 +41,7 @@ HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<Pin
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
 	mReader.Watch(slotted_channels(mChoice));
+	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
 HwmonBoard::~HwmonBoard()
@@ -52,7 +53,12 @@ HwmonBoard::~HwmonBoard()
 void HwmonBoard::RescanFrom(std::string root)
 {
 	mRoot = std::move(root);
-	mReader.SetAfterRound([this] { _AfterRound(); });
+}
+
+void HwmonBoard::SetRoundListener(std::function<void()> listener)
+{
+	std::lock_guard guard(mListenerLock);
+	mListener = std::move(listener);
 }
 
 void HwmonBoard::Start()
@@ -116,6 +122,15 @@ std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 }
 
 void HwmonBoard::_AfterRound()
+{
+	if (!mRoot.empty())
+		_RescanIfGone();
+	std::lock_guard guard(mListenerLock);
+	if (mListener)
+		mListener();
+}
+
+void HwmonBoard::_RescanIfGone()
 {
 	_NoteGoneChannels();
 	if (mLost.empty()) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ public:
 	// most every kRescanEvery after that; the pins and the default choice
 	// apply to what it finds. Set before Start().
 	void RescanFrom(std::string root);
+	// Called on the reading thread at the end of each round, so what follows
+	// the readings (the sensor file) needs no thread of its own; nullptr
+	// clears it. Any time: once it returns, the one before is not running
+	// and never runs again.
+	void SetRoundListener(std::function<void()> listener);
 
 	// The reading thread; the destructor stops it.
 	void Start();
@@ -55,6 +61,7 @@ public:
 private:
 	std::optional<double> _Value(SensorKind kind, int32 slot) const;
 	void _AfterRound();
+	void _RescanIfGone();
 	void _NoteGoneChannels();
 	void _Rescan();
 
@@ -71,6 +78,9 @@ private:
 	bigtime_t mGoneSince = 0;
 	bigtime_t mLastRescan = 0;
 	std::atomic<uint64> mRescans{0};
+	// Held while the listener runs, so replacing it waits for that call.
+	std::mutex mListenerLock;
+	std::function<void()> mListener;
 };
 
 } // namespace BPrivate

@@ -68,14 +68,17 @@ status_t HostBoard::Start(const DeskbarOptions& options, std::string* error)
 	mPublisher = std::make_unique<SensorFilePublisher>(mBoard.hwmon, path);
 	// A failure is told by the publisher, once.
 	(void)mPublisher->PublishNow();
-	mPublisher->Start();
+	// After each round, on the reading thread: the file follows the
+	// readings without a wake-up of its own.
+	mBoard.hwmon->SetRoundListener(
+	    [publisher = mPublisher.get()] { (void)publisher->PublishNow(); });
 	return B_OK;
 }
 
 void HostBoard::Stop()
 {
 	if (mPublisher != nullptr)
-		mPublisher->Stop();
+		mBoard.hwmon->SetRoundListener(nullptr);
 	mPublisher.reset();
 	if (mBoard.hwmon != nullptr)
 		mBoard.hwmon->Stop();

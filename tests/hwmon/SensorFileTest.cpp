@@ -4,6 +4,7 @@
 #include <HwmonBoard.h>
 #include <HwmonTree.h>
 #include <OptionsFile.h>
+#include <PeriodicWorker.h>
 #include <SensorFilePublisher.h>
 
 #include <DeskbarExecutable.h>
@@ -117,6 +118,31 @@ TEST_F(SensorFileTest, ReplacedOnceASecond)
 	for (const auto& entry : std::filesystem::directory_iterator(sys.Root() + "/dev/misc"))
 		files.push_back(entry.path().filename().string());
 	EXPECT_EQ(files, std::vector<std::string>{"Via686"});
+}
+
+// Published at the end of each of the board's rounds, on its reading
+// thread, while the board is told to: no clock of its own.
+TEST_F(SensorFileTest, PublishedAtTheEndOfEachRound)
+{
+	const std::shared_ptr<HwmonBoard> board = Board(laptop());
+	const std::string path = sys.Root() + "/dev/misc/Via686";
+	SensorFilePublisher publisher(board, path);
+	board->SetRoundListener([&publisher] { ASSERT_EQ(publisher.PublishNow(), B_OK); });
+	board->Start();
+	sys.SetAttribute(3, "temp1_input", "55000");
+	clock().Advance(BPrivate::HwmonReader::kPeriod);
+	ASSERT_TRUE(board->Reader().WaitForRounds(2));
+	BPrivate::sync_periodic_workers();
+	EXPECT_EQ(publisher.Publications(), 1u);
+	EXPECT_EQ(read_file(path), "CPU temperature: 55.0 deg\nMainboard temperature: 48.0 deg\nCPU "
+	                           "fan: 2900 rpm\n");
+
+	board->SetRoundListener(nullptr);
+	clock().Advance(BPrivate::HwmonReader::kPeriod);
+	ASSERT_TRUE(board->Reader().WaitForRounds(3));
+	BPrivate::sync_periodic_workers();
+	EXPECT_EQ(publisher.Publications(), 1u);
+	board->Stop();
 }
 
 ino_t inode_of(const std::string& path)
