@@ -10,6 +10,7 @@
 
 #include "AbsentBus.h"
 #include "ChipIdentity.h"
+#include "RemoteSensors.h"
 #include "SimulatedChip.h"
 
 namespace BPrivate {
@@ -21,13 +22,20 @@ constexpr std::string_view kMachineSensors = "hwmon";
 constexpr std::string_view kAutomatic = "auto";
 constexpr std::string_view kRealPorts = "ports";
 constexpr std::string_view kEmptyBus = "none";
+constexpr std::string_view kNodeExporter = "remote";
+constexpr std::string_view kPrometheus = "prometheus";
+constexpr std::string_view kHttpSchemes[] = {"http://", "https://"};
+constexpr std::string_view kInstanceKey = "instance=";
+constexpr std::string_view kCredentialsKey = "token=";
+constexpr std::string_view kAuthoritiesKey = "ca=";
 constexpr ChipModel kDefaultModel = ChipModel::W83697HF;
 constexpr char kModelSeparator = ':';
 constexpr char kSettingSeparator = ',';
 constexpr char kValueSeparator = '=';
 
 constexpr const char* kUsage =
-    "expected auto, sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none";
+    "expected auto, sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], "
+    "remote:URL[,SLOT=ID...], prometheus:URL,instance=NAME[,SLOT=ID...], ports or none";
 constexpr const char* kModels = "w83697hf, w83781d, w83782d, lm78, lm87 or it8705f";
 constexpr const char* kKeys = "temp0..temp3, fan0..fan3 or seed";
 constexpr const char* kSlots = "temp0..temp3 or fan0..fan3";
@@ -145,6 +153,12 @@ std::optional<Setting> parse_setting(std::string_view text, std::string_view boa
 		return std::nullopt;
 	}
 	return setting;
+}
+
+// "remote" of "remote:http://...": the board named without its settings.
+std::string kind_of(std::string_view board)
+{
+	return std::string(board.substr(0, board.find(kModelSeparator)));
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator)
@@ -312,6 +326,123 @@ Board make_hwmon_board(std::string_view board, std::string_view body,
 	return made;
 }
 
+// The URL part of "remote:URL,..." is a plain http or https address: any
+// credentials go in a file, never on the command line.
+bool check_url(std::string_view board, std::string_view url, std::string& error)
+{
+	for (std::string_view scheme : kHttpSchemes) {
+		if (!url.starts_with(scheme))
+			continue;
+		const std::string_view authority = url.substr(scheme.size(), url.find('/', scheme.size()));
+		if (authority.find('@') != std::string_view::npos) {
+			error = "board " + std::string(board.substr(0, board.find(kModelSeparator))) +
+			        ": the URL holds credentials; put them in a file named by token=FILE";
+			return false;
+		}
+		if (authority.empty())
+			break;
+		return true;
+	}
+	// Whatever precedes an '@' may be a secret: such a URL is not repeated.
+	const std::string shown = url.find('@') == std::string_view::npos ? " " + quoted(url) : "";
+	error = "bad URL" + shown + " in board " + quoted(kind_of(board)) +
+	        ": expected http://HOST[:PORT]/... or https://...";
+	return false;
+}
+
+// One setting of a remote board: a source key, or a pin.
+bool parse_remote_setting(std::string_view board, std::string_view text, RemoteSource& source,
+                          std::vector<PinnedSlot>& pins, std::string& error)
+{
+	struct SourceKey
+	{
+		std::string_view prefix;
+		std::string RemoteSource::*field;
+	};
+	const SourceKey keys[] = {
+	    {kInstanceKey, &RemoteSource::instance},
+	    {kCredentialsKey, &RemoteSource::credentialsFile},
+	    {kAuthoritiesKey, &RemoteSource::authorities},
+	};
+	for (const SourceKey& key : keys) {
+		if (!text.starts_with(key.prefix))
+			continue;
+		if (key.field == &RemoteSource::instance && source.kind != RemoteSource::Kind::kQuery) {
+			error = "board " + quoted(kNodeExporter) +
+			        " takes no instance: its URL is the "
+			        "machine's own";
+			return false;
+		}
+		source.*key.field = text.substr(key.prefix.size());
+		if ((source.*key.field).empty()) {
+			error = "empty " + std::string(key.prefix) + " in board " + quoted(kind_of(board));
+			return false;
+		}
+		return true;
+	}
+	PinnedSlot pin;
+	if (!parse_pin(board, text, pin, error))
+		return false;
+	for (const PinnedSlot& earlier : pins) {
+		if (earlier.kind == pin.kind && earlier.slot == pin.slot) {
+			error = "setting " + quoted(text) + " pins a slot pinned before in board " +
+			        quoted(kind_of(board));
+			return false;
+		}
+	}
+	pins.push_back(pin);
+	return true;
+}
+
+// "remote:URL[,...]" or "prometheus:URL,instance=NAME[,...]"; `body` is
+// what follows the kind. Nothing but the URL is named in messages: a
+// setting may be a file's path, never a secret.
+bool parse_remote_board(std::string_view board, std::string_view body, RemoteSource& source,
+                        std::vector<PinnedSlot>& pins, std::string& error)
+{
+	if (body.empty() || body[0] != kModelSeparator) {
+		error = "board " + quoted(kind_of(board)) + " needs a URL: " + kUsage;
+		return false;
+	}
+	const std::vector<std::string_view> parts = split(body.substr(1), kSettingSeparator);
+	if (!check_url(board, parts[0], error))
+		return false;
+	source.url = parts[0];
+	for (size_t i = 1; i < parts.size(); i++) {
+		if (!parse_remote_setting(board, parts[i], source, pins, error))
+			return false;
+	}
+	return true;
+}
+
+Board make_remote_board(std::string_view board, RemoteSource::Kind kind, std::string_view body,
+                        const BoardEnvironment& environment, std::string& error)
+{
+	RemoteSource source;
+	source.kind = kind;
+	source.deadline = environment.requestDeadline;
+	std::vector<PinnedSlot> pins;
+	if (!parse_remote_board(board, body, source, pins, error))
+		return {};
+	if (kind == RemoteSource::Kind::kQuery && source.instance.empty()) {
+		error = "board " + quoted(kPrometheus) +
+		        " needs instance=NAME (deskbar --list-sensors --board prometheus:URL lists them)";
+		return {};
+	}
+	auto remote = std::make_shared<RemoteSensors>(source, environment.remoteNotice);
+	if (remote->InitCheck() != B_OK) {
+		error = remote->ErrorText();
+		return {};
+	}
+	auto hwmon = std::make_shared<HwmonBoard>(remote, pins);
+	Board made{live_chip(kDefaultModel, hwmon), hwmon, {}};
+	const std::string slots = hwmon->Describe();
+	made.notices.push_back(slots.empty() ? "no sensor of " + remote->Name() +
+	                                           " fills a slot: every slot reads as unconnected"
+	                                     : "sensors of " + remote->Name() + ": " + slots);
+	return made;
+}
+
 Board make_automatic_board(const BoardEnvironment& environment)
 {
 	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot),
@@ -387,6 +518,10 @@ Board make_board(const std::string& option, const BoardEnvironment& environment,
 	}
 	if (has_kind(text, kMachineSensors, body))
 		return make_hwmon_board(text, body, environment, error);
+	if (has_kind(text, kNodeExporter, body))
+		return make_remote_board(text, RemoteSource::Kind::kMetrics, body, environment, error);
+	if (has_kind(text, kPrometheus, body))
+		return make_remote_board(text, RemoteSource::Kind::kQuery, body, environment, error);
 	if (has_kind(text, kRealPorts, body) || has_kind(text, kEmptyBus, body) ||
 	    has_kind(text, kAutomatic, body)) {
 		error = "board " + quoted(text) + " takes no model or settings: " + kUsage;
@@ -399,6 +534,21 @@ Board make_board(const std::string& option, const BoardEnvironment& environment,
 std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error)
 {
 	return make_board(board, BoardEnvironment(), error).device;
+}
+
+bool parse_remote_option(const std::string& option, RemoteSource& source,
+                         std::vector<PinnedSlot>& pins, std::string& error)
+{
+	pins.clear();
+	error.clear();
+	std::string_view body;
+	if (has_kind(option, kNodeExporter, body))
+		source.kind = RemoteSource::Kind::kMetrics;
+	else if (has_kind(option, kPrometheus, body))
+		source.kind = RemoteSource::Kind::kQuery;
+	else
+		return false;
+	return parse_remote_board(option, body, source, pins, error);
 }
 
 bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, std::string& error)

@@ -13,7 +13,18 @@ std::vector<SensorReading> first_readings(HwmonReader& reader)
 	return reader.Readings();
 }
 
+std::vector<HwmonChannel> offered_channels(RemoteSensors& remote)
+{
+	return remote.Fetch().channels;
+}
+
 } // namespace
+
+HwmonBoard::HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<PinnedSlot>& pins)
+    : mReader(offered_channels(*remote), AttributeReader::kDefaultDeadline, remote),
+      mChoice(mReader.Channels(), first_readings(mReader), pins)
+{
+}
 
 HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
                        std::chrono::milliseconds deadline)

@@ -24,6 +24,9 @@ public:
 	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
 	           std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
 
+	// Another machine's sensors: the channels of its first answer.
+	HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<PinnedSlot>& pins);
+
 	// The reading thread; the destructor stops it.
 	void Start();
 	void Stop();

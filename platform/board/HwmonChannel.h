@@ -47,7 +47,8 @@ struct HwmonChannel
 	HwmonIdentity identity;
 	// Whether the label is the driver's own, not type and index.
 	bool labelled = false;
-	// The value, in millidegrees Celsius or RPM.
+	// The value, in millidegrees Celsius or RPM; of another machine's
+	// channel, the series it is read from (HwmonSeries.h).
 	std::string inputPath;
 	// "" when the driver has no fault attribute for the channel.
 	std::string faultPath;

@@ -28,8 +28,9 @@ std::optional<int64> parse_integer(const std::optional<std::string>& text)
 
 } // namespace
 
-HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline)
-    : mChannels(std::move(channels)), mAttributes(deadline)
+HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline,
+                         std::shared_ptr<RemoteSensors> remote)
+    : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote))
 {
 	for (const HwmonChannel& channel : mChannels)
 		mStates.push_back({PlausibilityFilter(channel.kind, channel.isPch),
@@ -45,6 +46,8 @@ HwmonReader::~HwmonReader()
 void HwmonReader::ReadAll()
 {
 	const bigtime_t start = system_time();
+	if (mRemote != nullptr)
+		mRound = mRemote->Fetch();
 	for (size_t i = 0; i < mChannels.size(); i++) {
 		SensorReading reading = _ReadChannel(mChannels[i], mStates[i]);
 		std::lock_guard guard(mLock);
@@ -126,6 +129,8 @@ void HwmonReader::_Run()
 
 SensorReading HwmonReader::_ReadChannel(const HwmonChannel& channel, ChannelState& state)
 {
+	if (mRemote != nullptr)
+		return _ReadRemote(channel, state);
 	const bigtime_t now = system_time();
 	if (channel.isDrive && state.everRead && now - state.lastRead < kDrivePeriod)
 		return state.reading;
@@ -145,6 +150,16 @@ SensorReading HwmonReader::_ReadChannel(const HwmonChannel& channel, ChannelStat
 	else
 		state.reading = state.filter.Judge(parse_integer(text), fault);
 	return state.reading;
+}
+
+SensorReading HwmonReader::_ReadRemote(const HwmonChannel& channel, ChannelState& state) const
+{
+	if (!mRound.failure.empty())
+		return SensorReading::Dropped(mRound.failure);
+	const std::optional<int64> value = mRound.Value(channel);
+	if (!value)
+		return SensorReading::Dropped("not in the last answer");
+	return state.filter.Judge(value, false);
 }
 
 bool HwmonReader::_IsAsleep(const HwmonChannel& channel)

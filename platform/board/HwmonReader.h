@@ -10,6 +10,9 @@
 // an attribute that blocks costs one deadline and then reads unavailable
 // until its read returns; the other channels go on.
 //
+// Another machine's channels come from one fetch a round (RemoteSensors)
+// instead of attributes, and pass the same filter.
+//
 // The period runs on the process clock, so a test's virtual clock drives it.
 #ifndef _HWMON_READER_H
 #define _HWMON_READER_H
@@ -26,6 +29,7 @@
 #include "AttributeReader.h"
 #include "HwmonChannel.h"
 #include "PlausibilityFilter.h"
+#include "RemoteSensors.h"
 #include "SensorReading.h"
 
 namespace BPrivate {
@@ -36,8 +40,10 @@ public:
 	static constexpr bigtime_t kPeriod = 1000000;
 	static constexpr bigtime_t kDrivePeriod = 60000000;
 
+	// With `remote`, the channels are that machine's.
 	explicit HwmonReader(std::vector<HwmonChannel> channels,
-	                     std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
+	                     std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline,
+	                     std::shared_ptr<RemoteSensors> remote = nullptr);
 	// Stops the thread.
 	~HwmonReader();
 
@@ -72,12 +78,16 @@ private:
 	void _Run();
 	SensorReading _ReadChannel(const HwmonChannel& channel, ChannelState& state);
 	bool _IsAsleep(const HwmonChannel& channel);
+	SensorReading _ReadRemote(const HwmonChannel& channel, ChannelState& state) const;
 
 	const std::vector<HwmonChannel> mChannels;
 	// Used by one thread at a time: the starter's first round, then the
 	// reading thread.
 	AttributeReader mAttributes;
 	std::vector<ChannelState> mStates;
+	const std::shared_ptr<RemoteSensors> mRemote;
+	// The remote fetch of the round being read.
+	RemoteRound mRound;
 
 	mutable std::mutex mLock;
 	mutable std::condition_variable mChanged;
