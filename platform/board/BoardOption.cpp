@@ -333,7 +333,8 @@ bool check_url(std::string_view board, std::string_view url, std::string& error)
 	for (std::string_view scheme : kHttpSchemes) {
 		if (!url.starts_with(scheme))
 			continue;
-		const std::string_view authority = url.substr(scheme.size(), url.find('/', scheme.size()));
+		const std::string_view rest = url.substr(scheme.size());
+		const std::string_view authority = rest.substr(0, rest.find('/'));
 		if (authority.find('@') != std::string_view::npos) {
 			error = "board " + std::string(board.substr(0, board.find(kModelSeparator))) +
 			        ": the URL holds credentials; put them in a file named by token=FILE";
