@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <OS.h>
+
 namespace BPrivate {
 
 namespace {
@@ -21,14 +23,14 @@ std::vector<HwmonChannel> offered_channels(RemoteSensors& remote)
 } // namespace
 
 HwmonBoard::HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<PinnedSlot>& pins)
-    : mReader(offered_channels(*remote), AttributeReader::kDefaultDeadline, remote),
+    : mRemote(true), mReader(offered_channels(*remote), AttributeReader::kDefaultDeadline, remote),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
 }
 
 HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
                        std::chrono::milliseconds deadline)
-    : mReader(std::move(channels), deadline),
+    : mRemote(false), mReader(std::move(channels), deadline),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
 }
@@ -91,7 +93,7 @@ std::string HwmonBoard::Describe() const
 std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 {
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
-	if (!channel)
+	if (!channel || (mRemote && system_time() - mReader.LastRound() > kRemoteStaleAfter))
 		return std::nullopt;
 	return mReader.Reading(*channel).value;
 }

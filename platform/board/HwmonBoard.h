@@ -20,6 +20,10 @@ namespace BPrivate {
 class HwmonBoard : public LiveReadings
 {
 public:
+	// Another machine's readings older than this are unavailable: a fetch
+	// that has not ended by then shows nothing rather than the last values.
+	static constexpr bigtime_t kRemoteStaleAfter = 3 * HwmonReader::kPeriod;
+
 	// Reads every channel once, then chooses the slots from those readings.
 	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
 	           std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
@@ -47,6 +51,7 @@ public:
 private:
 	std::optional<double> _Value(SensorKind kind, int32 slot) const;
 
+	const bool mRemote;
 	HwmonReader mReader;
 	SlotChoice mChoice;
 };

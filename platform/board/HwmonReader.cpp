@@ -98,6 +98,12 @@ SensorReading HwmonReader::Reading(size_t channel) const
 	return mReadings[channel];
 }
 
+bigtime_t HwmonReader::LastRound() const
+{
+	std::lock_guard guard(mLock);
+	return mLastRound;
+}
+
 uint64 HwmonReader::Rounds() const
 {
 	std::lock_guard guard(mLock);

@@ -60,6 +60,9 @@ public:
 	std::vector<SensorReading> Readings() const;
 	SensorReading Reading(size_t channel) const;
 
+	// When the last completed round began, on the process clock.
+	bigtime_t LastRound() const;
+
 	// Rounds completed since construction; a test waits for the round after
 	// the moment it has moved the clock to.
 	uint64 Rounds() const;
