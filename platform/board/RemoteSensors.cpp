@@ -119,9 +119,12 @@ RemoteRound RemoteSensors::Fetch()
 	const bool failing = !round.failure.empty();
 	if (failing && !mFailing)
 		_Notice("sensors of " + mName + " unavailable: " + round.failure);
-	else if (!failing && mFailing)
+	else if (!failing && mFailing && mAnswered)
 		_Notice("sensors of " + mName + " are back");
+	else if (!failing && mFailing)
+		_Notice("sensors of " + mName + " answer now; the Deskbar shows them once restarted");
 	mFailing = failing;
+	mAnswered = mAnswered || !failing;
 	return round;
 }
 

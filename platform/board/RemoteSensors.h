@@ -6,7 +6,8 @@
 // or over 4 MB, no hwmon series.
 //
 // A failure says so in one line when it begins, and once more when the
-// readings come back, never once a round. A Prometheus server is asked
+// readings come back, never once a round. The channels are those of the
+// far side's first answer. A Prometheus server is asked
 // only for samples of the last three reader periods, so a machine it no
 // longer scrapes reads unavailable instead of its last values.
 #ifndef _REMOTE_SENSORS_H
@@ -93,6 +94,9 @@ private:
 	std::string mError;
 	std::optional<HttpClient> mClient;
 	bool mFailing = false;
+	// The channels are those of the first answer: a far side that did not
+	// answer at first has none shown until the host starts anew.
+	bool mAnswered = false;
 };
 
 } // namespace BPrivate
