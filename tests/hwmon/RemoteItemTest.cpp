@@ -42,6 +42,16 @@ constexpr auto kPatience = std::chrono::seconds(60);
 
 enum class Source { kNodeExporter, kPrometheus };
 
+const char* source_name(Source source)
+{
+	return source == Source::kNodeExporter ? "NodeExporter" : "Prometheus";
+}
+
+void PrintTo(Source source, std::ostream* out)
+{
+	*out << source_name(source);
+}
+
 std::string read_file(const std::string& path)
 {
 	std::ifstream file(path);
@@ -305,8 +315,7 @@ TEST_P(RemoteItemTest, ListSensorsShowsTheBoardsChannels)
 INSTANTIATE_TEST_SUITE_P(Fleet, RemoteItemTest,
                          testing::Values(Source::kNodeExporter, Source::kPrometheus),
                          [](const testing::TestParamInfo<Source>& info) {
-	                         return info.param == Source::kNodeExporter ? "NodeExporter"
-	                                                                    : "Prometheus";
+	                         return std::string(source_name(info.param));
                          });
 
 class SilentFarSideTest : public RemoteBoardFixture
