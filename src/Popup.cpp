@@ -80,7 +80,7 @@ constexpr Placement kPlacements[] = {
     {B_DESKBAR_RIGHT_BOTTOM, HorizontalPlace::kLeftOfDeskbar, VerticalPlace::kScreenBottom},
 };
 
-float HorizontalPosition(HorizontalPlace place, BRect screen, BRect deskbar, float width)
+float horizontal_position(HorizontalPlace place, BRect screen, BRect deskbar, float width)
 {
 	switch (place) {
 	case HorizontalPlace::kScreenRight:
@@ -93,7 +93,7 @@ float HorizontalPosition(HorizontalPlace place, BRect screen, BRect deskbar, flo
 	return 0;
 }
 
-float VerticalPosition(VerticalPlace place, BRect screen, BRect deskbar, float height)
+float vertical_position(VerticalPlace place, BRect screen, BRect deskbar, float height)
 {
 	switch (place) {
 	case VerticalPlace::kBelowDeskbar:
@@ -233,8 +233,8 @@ BPoint KalPopup::_PlaceBesideDeskbar(float width, float height) const
 	const deskbar_location location = deskbar.Location();
 	for (const Placement& placement : kPlacements) {
 		if (placement.location == location) {
-			return BPoint(HorizontalPosition(placement.horizontal, screen, deskbarFrame, width),
-			              VerticalPosition(placement.vertical, screen, deskbarFrame, height));
+			return BPoint(horizontal_position(placement.horizontal, screen, deskbarFrame, width),
+			              vertical_position(placement.vertical, screen, deskbarFrame, height));
 		}
 	}
 	return BPoint(0, 0);

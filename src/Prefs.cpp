@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include <AtomicFile.h>
 #include <File.h>
 #include <FindDirectory.h>
 #include <Message.h>
 #include <Path.h>
-#include <SafeSave.h>
 #include <TypeConstants.h>
 
 namespace {
@@ -328,8 +328,8 @@ void Prefs::_Save() const
 	if (!settings_path(kSettingsFileName, &path))
 		return;
 	// A file that may not be written is not saved; a link stays a link, and
-	// the file it names is replaced whole (see SafeSave).
-	BPrivate::SafeSave file(path.Path());
+	// the file it names is replaced whole (see BAtomicFile).
+	BAtomicFile file(path.Path());
 	if (file.InitCheck() != B_OK)
 		return;
 

@@ -43,7 +43,7 @@ const char* const kArchiveConstructorLine = "SensorView(BMessage *)";
 constexpr uint32 kViewResizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 constexpr uint32 kViewFlags = B_WILL_DRAW | B_PULSE_NEEDED;
 
-template <typename Driver> Sensor* CreateDriver()
+template <typename Driver> Sensor* create_driver()
 {
 	return new Driver;
 }
@@ -56,16 +56,16 @@ struct DriverEntry
 
 // The first row is the driver for every type not in the table.
 constexpr DriverEntry kDrivers[] = {
-    {ST_W83697HF, &CreateDriver<SensorW83697HF>},
-    {ST_W83782D, &CreateDriver<SensorW83782D>},
-    {ST_LM78, &CreateDriver<SensorLM78>},
-    {ST_LM87, &CreateDriver<SensorLM87>},
-    {ST_ExtVia82C686, &CreateDriver<SensorExtVia82C686>},
-    {ST_IT8705F, &CreateDriver<SensorIT8705F>},
-    {ST_W83781D, &CreateDriver<SensorW83781D>},
+    {ST_W83697HF, &create_driver<SensorW83697HF>},
+    {ST_W83782D, &create_driver<SensorW83782D>},
+    {ST_LM78, &create_driver<SensorLM78>},
+    {ST_LM87, &create_driver<SensorLM87>},
+    {ST_ExtVia82C686, &create_driver<SensorExtVia82C686>},
+    {ST_IT8705F, &create_driver<SensorIT8705F>},
+    {ST_W83781D, &create_driver<SensorW83781D>},
 };
 
-const DriverEntry& FindDriver(tSensorType type)
+const DriverEntry& find_driver(tSensorType type)
 {
 	for (const DriverEntry& entry : kDrivers) {
 		if (entry.type == type)
@@ -142,17 +142,17 @@ constexpr ColorCommand kColorCommands[] = {
     {kMsgColorDanger, &Prefs::colorDanger},
 };
 
-status_t FindValue(const BMessage* message, const char* field, int32* value)
+status_t find_value(const BMessage* message, const char* field, int32* value)
 {
 	return message->FindInt32(field, value);
 }
 
-status_t FindValue(const BMessage* message, const char* field, bool* value)
+status_t find_value(const BMessage* message, const char* field, bool* value)
 {
 	return message->FindBool(field, value);
 }
 
-status_t FindValue(const BMessage* message, const char* field, double* value)
+status_t find_value(const BMessage* message, const char* field, double* value)
 {
 	return message->FindDouble(field, value);
 }
@@ -161,11 +161,11 @@ status_t FindValue(const BMessage* message, const char* field, double* value)
 // false when either is missing or of another type. The index is taken as
 // unsigned, so a negative one counts as past the last settings record.
 template <typename Value>
-bool FindIndexedValue(const BMessage* message, const char* field, uint32* index, Value* value)
+bool find_indexed_value(const BMessage* message, const char* field, uint32* index, Value* value)
 {
 	int32 signedIndex;
 	if (message->FindInt32(kFieldSensorIndex, &signedIndex) != B_OK ||
-	    FindValue(message, field, value) != B_OK)
+	    find_value(message, field, value) != B_OK)
 		return false;
 	*index = static_cast<uint32>(signedIndex);
 	return true;
@@ -173,7 +173,7 @@ bool FindIndexedValue(const BMessage* message, const char* field, uint32* index,
 
 // The colour of an "RGBColor" item; false when there is none, or when it is
 // too short to hold one.
-bool FindColor(const BMessage* message, rgb_color* color)
+bool find_color(const BMessage* message, rgb_color* color)
 {
 	const void* data = nullptr;
 	ssize_t size = 0;
@@ -186,7 +186,7 @@ bool FindColor(const BMessage* message, rgb_color* color)
 
 // A temperature or fan belongs in the popup when placed there alone or
 // together with the Deskbar.
-bool BelongsInPopup(uint32 index, int32 position)
+bool belongs_in_popup(uint32 index, int32 position)
 {
 	return index < kPopupMaxRows && (position == SP_Popup || position == SP_DeskbarAndPopup);
 }
@@ -194,7 +194,7 @@ bool BelongsInPopup(uint32 index, int32 position)
 // The speed times the fan's correction factor, truncated toward zero; a
 // factor from an edited settings file that leaves the range of int32 stops
 // at its ends.
-int32 CorrectedFanSpeed(int32 speed, double factor)
+int32 corrected_fan_speed(int32 speed, double factor)
 {
 	const double corrected = std::trunc(speed * factor);
 	if (std::isnan(corrected))
@@ -454,7 +454,7 @@ void SensorView::ChangeSensor(tSensorType type)
 		return;
 
 	delete mSensor;
-	const DriverEntry& driver = FindDriver(type);
+	const DriverEntry& driver = find_driver(type);
 	mSensor = driver.create();
 	mPrefs.sensorType = driver.type;
 
@@ -571,7 +571,7 @@ void SensorView::SendValuesToPopup()
 	// k-th row of each kind belongs to the k-th label.
 	KalPopupSensorData values;
 	for (uint32 i = 0; i < mSensor->TemperatureCount(); i++) {
-		if (!BelongsInPopup(i, mPrefs.TemperaturePosition(i)))
+		if (!belongs_in_popup(i, mPrefs.TemperaturePosition(i)))
 			continue;
 		const uint32 row = values.temperatureCount++;
 		values.temperatureCurrent[row] = mSensor->Temperature(i);
@@ -579,13 +579,13 @@ void SensorView::SendValuesToPopup()
 		values.temperatureMax[row] = mSensor->TemperatureMax(i);
 	}
 	for (uint32 j = 0; j < mSensor->FanCount(); j++) {
-		if (!BelongsInPopup(j, mPrefs.FanPosition(j)))
+		if (!belongs_in_popup(j, mPrefs.FanPosition(j)))
 			continue;
 		const double factor = mPrefs.FanDisplayModifier(j);
 		const uint32 row = values.fanCount++;
-		values.fanCurrent[row] = CorrectedFanSpeed(mSensor->FanSpeed(j), factor);
-		values.fanMin[row] = CorrectedFanSpeed(mSensor->FanSpeedMin(j), factor);
-		values.fanMax[row] = CorrectedFanSpeed(mSensor->FanSpeedMax(j), factor);
+		values.fanCurrent[row] = corrected_fan_speed(mSensor->FanSpeed(j), factor);
+		values.fanMin[row] = corrected_fan_speed(mSensor->FanSpeedMin(j), factor);
+		values.fanMax[row] = corrected_fan_speed(mSensor->FanSpeedMax(j), factor);
 	}
 
 	// The calling thread may hold the lock already (while opening); it nests.
@@ -605,12 +605,12 @@ void SensorView::_OpenPopup()
 	KalPopupLabelData labels;
 	const uint32 temperatures = mSensor != nullptr ? mSensor->TemperatureCount() : 0;
 	for (uint32 i = 0; i < temperatures; i++) {
-		if (BelongsInPopup(i, mPrefs.TemperaturePosition(i)))
+		if (belongs_in_popup(i, mPrefs.TemperaturePosition(i)))
 			labels.temperatureLabels[labels.temperatureCount++] = mPrefs.TemperatureLabel(i);
 	}
 	const uint32 fans = mSensor != nullptr ? mSensor->FanCount() : 0;
 	for (uint32 j = 0; j < fans; j++) {
-		if (BelongsInPopup(j, mPrefs.FanPosition(j)))
+		if (belongs_in_popup(j, mPrefs.FanPosition(j)))
 			labels.fanLabels[labels.fanCount++] = mPrefs.FanLabel(j);
 	}
 	if (labels.temperatureCount == 0 && labels.fanCount == 0)
@@ -786,7 +786,7 @@ void SensorView::_HandleTemperaturePosition(BMessage* message)
 {
 	uint32 index;
 	int32 position;
-	if (FindIndexedValue(message, kFieldSensorPosition, &index, &position)) {
+	if (find_indexed_value(message, kFieldSensorPosition, &index, &position)) {
 		if (mPrefs.printDebugMessages) {
 			printf("Changing position of temp sensor %" PRId32 " to %" PRId32 "\n",
 			       static_cast<int32>(index), position);
@@ -800,7 +800,7 @@ void SensorView::_HandleWarnLevel(BMessage* message)
 {
 	uint32 index;
 	int32 level;
-	if (FindIndexedValue(message, kFieldWarnLevel, &index, &level))
+	if (find_indexed_value(message, kFieldWarnLevel, &index, &level))
 		mPrefs.SetTemperatureWarnLevel(index, static_cast<uint32>(level));
 	Draw(Bounds());
 }
@@ -809,7 +809,7 @@ void SensorView::_HandleDangerLevel(BMessage* message)
 {
 	uint32 index;
 	int32 level;
-	if (FindIndexedValue(message, kFieldDangerLevel, &index, &level))
+	if (find_indexed_value(message, kFieldDangerLevel, &index, &level))
 		mPrefs.SetTemperatureDangerLevel(index, static_cast<uint32>(level));
 	Draw(Bounds());
 }
@@ -818,7 +818,7 @@ void SensorView::_HandleExtPrecision(BMessage* message)
 {
 	uint32 index;
 	bool show;
-	if (FindIndexedValue(message, kFieldExtPrecision, &index, &show))
+	if (find_indexed_value(message, kFieldExtPrecision, &index, &show))
 		mPrefs.SetTemperatureShowExtPrecision(index, show);
 	LayoutDisplay();
 	Invalidate();
@@ -828,7 +828,7 @@ void SensorView::_HandleFanPosition(BMessage* message)
 {
 	uint32 index;
 	int32 position;
-	if (FindIndexedValue(message, kFieldSensorPosition, &index, &position))
+	if (find_indexed_value(message, kFieldSensorPosition, &index, &position))
 		mPrefs.SetFanPosition(index, position);
 	_ApplyPositions();
 }
@@ -838,7 +838,7 @@ void SensorView::_HandleFanDivisor(BMessage* message)
 	_PrintDebug("Calidra::MessageReceived - Set Fan Divisor");
 	uint32 index;
 	int32 code;
-	if (FindIndexedValue(message, kFieldFanDivisor, &index, &code)) {
+	if (find_indexed_value(message, kFieldFanDivisor, &index, &code)) {
 		mPrefs.SetFanDivisor(index, code);
 		// The driver ignores a fan it lacks; it reads the chip again so the
 		// new divisor shows at once.
@@ -854,7 +854,7 @@ void SensorView::_HandleFanDisplayModifier(BMessage* message)
 {
 	uint32 index;
 	double factor;
-	if (FindIndexedValue(message, kFieldFanDisplayModifier, &index, &factor))
+	if (find_indexed_value(message, kFieldFanDisplayModifier, &index, &factor))
 		mPrefs.SetFanDisplayModifier(index, factor);
 	Invalidate();
 }
@@ -891,7 +891,7 @@ void SensorView::_HandleBusArbitration(BMessage*)
 void SensorView::_HandleColor(BMessage* message)
 {
 	rgb_color color;
-	if (!FindColor(message, &color))
+	if (!find_color(message, &color))
 		return;
 	for (const ColorCommand& command : kColorCommands) {
 		if (command.what == message->what)
@@ -916,7 +916,7 @@ void SensorView::_HandleQuit(BMessage*)
 void SensorView::_HandleDrop(BMessage* message)
 {
 	rgb_color color;
-	if (!FindColor(message, &color))
+	if (!find_color(message, &color))
 		return;
 	_ShowColorMenu(color, message->DropPoint());
 }

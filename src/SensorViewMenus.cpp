@@ -99,7 +99,7 @@ constexpr int64 kThresholdNear = 3;
 
 // The level is unsigned: its distance is taken in a type that holds every
 // level and every offered value.
-bool IsThresholdChoice(int64 value, uint32 level)
+bool is_threshold_choice(int64 value, uint32 level)
 {
 	const int64 distance = value - static_cast<int64>(level);
 	return value % kThresholdStep == 0 ||
@@ -108,14 +108,14 @@ bool IsThresholdChoice(int64 value, uint32 level)
 
 constexpr size_t kMenuLabelSize = 64;
 
-BMessage* IndexedMessage(uint32 what, uint32 index)
+BMessage* indexed_message(uint32 what, uint32 index)
 {
 	BMessage* message = new BMessage(what);
 	message->AddInt32(kFieldSensorIndex, static_cast<int32>(index));
 	return message;
 }
 
-BMenuItem* MarkedItem(const char* label, BMessage* message, bool marked)
+BMenuItem* marked_item(const char* label, BMessage* message, bool marked)
 {
 	BMenuItem* item = new BMenuItem(label, message);
 	item->SetMarked(marked);
@@ -123,46 +123,46 @@ BMenuItem* MarkedItem(const char* label, BMessage* message, bool marked)
 }
 
 template <size_t Count>
-BMenu* MakePositionMenu(const PositionEntry (&positions)[Count], uint32 what, uint32 index,
-                        int32 current)
+BMenu* make_position_menu(const PositionEntry (&positions)[Count], uint32 what, uint32 index,
+                          int32 current)
 {
 	BMenu* menu = new BMenu("Position");
 	for (const PositionEntry& entry : positions) {
-		BMessage* message = IndexedMessage(what, index);
+		BMessage* message = indexed_message(what, index);
 		message->AddInt32(kFieldSensorPosition, entry.position);
-		menu->AddItem(MarkedItem(entry.label, message, entry.position == current));
+		menu->AddItem(marked_item(entry.label, message, entry.position == current));
 	}
 	return menu;
 }
 
-BMenu* MakeThresholdMenu(const char* title, uint32 what, const char* field, uint32 index,
-                         uint32 level)
+BMenu* make_threshold_menu(const char* title, uint32 what, const char* field, uint32 index,
+                           uint32 level)
 {
 	BMenu* menu = new BMenu(title);
 	for (int64 value = kThresholdLowest; value <= kThresholdHighest; value++) {
-		if (!IsThresholdChoice(value, level))
+		if (!is_threshold_choice(value, level))
 			continue;
 		char label[kMenuLabelSize];
 		snprintf(label, sizeof(label), "%" PRId64 "\xC2\xB0", value);
-		BMessage* message = IndexedMessage(what, index);
+		BMessage* message = indexed_message(what, index);
 		message->AddInt32(field, static_cast<int32>(value));
-		menu->AddItem(MarkedItem(label, message, value == static_cast<int64>(level)));
+		menu->AddItem(marked_item(label, message, value == static_cast<int64>(level)));
 	}
 	return menu;
 }
 
-BMenu* MakeCorrectionMenu(uint32 index, double current)
+BMenu* make_correction_menu(uint32 index, double current)
 {
 	BMenu* menu = new BMenu("Correction Factor");
 	for (const CorrectionEntry& entry : kCorrectionFactors) {
-		BMessage* message = IndexedMessage(kMsgFanDisplayModifier, index);
+		BMessage* message = indexed_message(kMsgFanDisplayModifier, index);
 		message->AddDouble(kFieldFanDisplayModifier, entry.factor);
-		menu->AddItem(MarkedItem(entry.label, message, entry.factor == current));
+		menu->AddItem(marked_item(entry.label, message, entry.factor == current));
 	}
 	return menu;
 }
 
-BMenu* MakeMinMaxMenu(int32 autoResetTime)
+BMenu* make_min_max_menu(int32 autoResetTime)
 {
 	BMenu* menu = new BMenu("Min./Max. Values");
 	menu->AddItem(new BMenuItem("Reset Now", new BMessage(kMsgResetMinMax)));
@@ -171,24 +171,24 @@ BMenu* MakeMinMaxMenu(int32 autoResetTime)
 	for (const AutoResetEntry& entry : kAutoResetTimes) {
 		BMessage* message = new BMessage(kMsgAutoResetTime);
 		message->AddInt32(kFieldAutoResetTime, entry.minutes);
-		autoReset->AddItem(MarkedItem(entry.label, message, entry.minutes == autoResetTime));
+		autoReset->AddItem(marked_item(entry.label, message, entry.minutes == autoResetTime));
 	}
 	menu->AddItem(autoReset);
 	return menu;
 }
 
-BMenu* MakeMiscMenu(bool printDebugMessages, bool busArbitration)
+BMenu* make_misc_menu(bool printDebugMessages, bool busArbitration)
 {
 	BMenu* menu = new BMenu("Misc. Options");
 	menu->AddItem(
-	    MarkedItem("Print Debug Messages", new BMessage(kMsgPrintDebug), printDebugMessages));
+	    marked_item("Print Debug Messages", new BMessage(kMsgPrintDebug), printDebugMessages));
 	menu->AddItem(
-	    MarkedItem("Use Bus Arbitration", new BMessage(kMsgBusArbitration), busArbitration));
+	    marked_item("Use Bus Arbitration", new BMessage(kMsgBusArbitration), busArbitration));
 	return menu;
 }
 
 // "<divisor>    <lowest speed it measures>" for a divisor code.
-BString FanDivisorLabel(int32 code)
+BString fan_divisor_label(int32 code)
 {
 	BString label;
 	if (code >= 0 && code <= kLargestLabelledDivisorCode)
@@ -201,12 +201,12 @@ BString FanDivisorLabel(int32 code)
 
 // Every level targets the view: a menu sets the target of its own items
 // only, and an item without one would send to the menu's window.
-void TargetAllItems(BMenu* menu, BHandler* target)
+void target_all_items(BMenu* menu, BHandler* target)
 {
 	menu->SetTargetForItems(target);
 	for (int32 i = 0; i < menu->CountItems(); i++) {
 		if (BMenu* submenu = menu->ItemAt(i)->Submenu())
-			TargetAllItems(submenu, target);
+			target_all_items(submenu, target);
 	}
 }
 
@@ -247,15 +247,15 @@ BPopUpMenu* SensorView::MakeMainMenu()
 
 	menu->AddItem(sensorSettings);
 	menu->AddSeparatorItem();
-	menu->AddItem(MakeMinMaxMenu(mPrefs.minMaxAutoResetTime));
+	menu->AddItem(make_min_max_menu(mPrefs.minMaxAutoResetTime));
 	menu->AddSeparatorItem();
-	menu->AddItem(MakeMiscMenu(mPrefs.printDebugMessages, mPrefs.busArbitration));
+	menu->AddItem(make_misc_menu(mPrefs.printDebugMessages, mPrefs.busArbitration));
 	menu->AddSeparatorItem();
 	menu->AddItem(new BMenuItem("About\xE2\x80\xA6", new BMessage(B_ABOUT_REQUESTED)));
 	menu->AddSeparatorItem();
 	menu->AddItem(new BMenuItem("Quit", new BMessage(kMsgQuit)));
 
-	TargetAllItems(menu, this);
+	target_all_items(menu, this);
 	return menu;
 }
 
@@ -266,7 +266,7 @@ BMenu* SensorView::MakeSensorSelectMenu()
 	for (const DriverMenuEntry& entry : kDriverMenu) {
 		BMessage* message = new BMessage(kMsgSensorType);
 		message->AddInt32(kFieldSensorType, entry.type);
-		menu->AddItem(MarkedItem(entry.label, message, entry.type == mPrefs.sensorType));
+		menu->AddItem(marked_item(entry.label, message, entry.type == mPrefs.sensorType));
 	}
 	return menu;
 }
@@ -277,19 +277,19 @@ BMenu* SensorView::MakeTempSettingsMenu(uint32 index)
 	snprintf(title, sizeof(title), "Temperature %" PRIu32, index + 1);
 	BMenu* menu = new BMenu(title);
 
-	menu->AddItem(MakePositionMenu(kTemperaturePositions, kMsgTemperaturePosition, index,
-	                               mPrefs.TemperaturePosition(index)));
-	menu->AddItem(MakeThresholdMenu("Warn Threshold", kMsgWarnLevel, kFieldWarnLevel, index,
-	                                mPrefs.TemperatureWarnLevel(index)));
-	menu->AddItem(MakeThresholdMenu("Danger Threshold", kMsgDangerLevel, kFieldDangerLevel, index,
-	                                mPrefs.TemperatureDangerLevel(index)));
+	menu->AddItem(make_position_menu(kTemperaturePositions, kMsgTemperaturePosition, index,
+	                                 mPrefs.TemperaturePosition(index)));
+	menu->AddItem(make_threshold_menu("Warn Threshold", kMsgWarnLevel, kFieldWarnLevel, index,
+	                                  mPrefs.TemperatureWarnLevel(index)));
+	menu->AddItem(make_threshold_menu("Danger Threshold", kMsgDangerLevel, kFieldDangerLevel, index,
+	                                  mPrefs.TemperatureDangerLevel(index)));
 
 	if (mSensor->TemperaturePrecision(index) == 1) {
 		// Sends the opposite of the flag: choosing the item toggles it.
 		const bool shown = mPrefs.TemperatureShowExtPrecision(index);
-		BMessage* message = IndexedMessage(kMsgExtPrecision, index);
+		BMessage* message = indexed_message(kMsgExtPrecision, index);
 		message->AddBool(kFieldExtPrecision, !shown);
-		menu->AddItem(MarkedItem("Show 0.1\xC2\xB0 Precision in Deskbar", message, shown));
+		menu->AddItem(marked_item("Show 0.1\xC2\xB0 Precision in Deskbar", message, shown));
 	}
 	return menu;
 }
@@ -301,26 +301,27 @@ BMenu* SensorView::MakeFanSettingsMenu(uint32 index)
 	BMenu* menu = new BMenu(title);
 
 	menu->AddItem(
-	    MakePositionMenu(kFanPositions, kMsgFanPosition, index, mPrefs.FanPosition(index)));
+	    make_position_menu(kFanPositions, kMsgFanPosition, index, mPrefs.FanPosition(index)));
 
 	BMenu* divisors = new BMenu("Fan Divisor");
 	const int32 current = mSensor->FanDivisor(index);
 	if (mSensor->IsFanDivisorSettable(index)) {
 		const int32 largest = std::min(mSensor->FanDivisorMax(index), kLargestLabelledDivisorCode);
 		for (int32 code = 0; code <= largest; code++) {
-			BMessage* message = IndexedMessage(kMsgFanDivisor, index);
+			BMessage* message = indexed_message(kMsgFanDivisor, index);
 			message->AddInt32(kFieldFanDivisor, code);
-			divisors->AddItem(MarkedItem(FanDivisorLabel(code).String(), message, code == current));
+			divisors->AddItem(
+			    marked_item(fan_divisor_label(code).String(), message, code == current));
 		}
 	} else {
 		// Shows the divisor the chip uses; it cannot be chosen.
-		BMenuItem* item = new BMenuItem(FanDivisorLabel(current).String(), nullptr);
+		BMenuItem* item = new BMenuItem(fan_divisor_label(current).String(), nullptr);
 		item->SetEnabled(false);
 		divisors->AddItem(item);
 	}
 	menu->AddItem(divisors);
 
-	menu->AddItem(MakeCorrectionMenu(index, mPrefs.FanDisplayModifier(index)));
+	menu->AddItem(make_correction_menu(index, mPrefs.FanDisplayModifier(index)));
 	return menu;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <BoardOption.h>
+#include <Board.h>
 #include <ExpositionText.h>
 #include <HwmonReader.h>
 #include <HwmonSeries.h>

@@ -1,5 +1,5 @@
 #include <OS.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 
 #include <benchmark/benchmark.h>
 

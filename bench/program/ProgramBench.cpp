@@ -12,7 +12,7 @@
 #include <DisplayServer.h>
 #include <HeadlessBackend.h>
 #include <Message.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <SimulatedChip.h>
 #include <View.h>
 #include <Window.h>

@@ -2,7 +2,7 @@
 // answer at once.
 #include <memory>
 
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <SimulatedChip.h>
 #include <benchmark/benchmark.h>
 

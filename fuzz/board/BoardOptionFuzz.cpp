@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the parser of the hwmon board option and its
 // channel identities; every pin it accepts must read back from its own
 // text as the same identity.
-#include <BoardOption.h>
+#include <Board.h>
 #include <HwmonChannel.h>
 
 #include <cstdlib>

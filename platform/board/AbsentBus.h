@@ -3,7 +3,7 @@
 #ifndef _ABSENT_BUS_H
 #define _ABSENT_BUS_H
 
-#include <PortBus.h>
+#include <PortDevice.h>
 
 namespace BPrivate {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <SupportDefs.h>
 
 namespace BPrivate {

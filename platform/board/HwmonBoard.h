@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "HwmonReader.h"
-#include "LiveReadings.h"
-#include "SlotChoice.h"
+#include <HwmonReader.h>
+#include <LiveReadings.h>
+#include <SlotChoice.h>
 
 namespace BPrivate {
 

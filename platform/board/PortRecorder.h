@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <SupportDefs.h>
 
 namespace BPrivate {

@@ -29,10 +29,9 @@
 #include <optional>
 #include <string_view>
 
-#include <PortBus.h>
+#include <LiveReadings.h>
+#include <PortDevice.h>
 #include <SupportDefs.h>
-
-#include "LiveReadings.h"
 
 namespace BPrivate {
 

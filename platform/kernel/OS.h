@@ -54,7 +54,7 @@ bigtime_t system_time();
 status_t snooze(bigtime_t amount);
 status_t snooze_until(bigtime_t when, int timeBase);
 
-// ISA I/O ports on the process-wide port bus (PortBus.h). The port is the
+// ISA I/O ports on the process-wide port bus (PortDevice.h). The port is the
 // address's integer value, e.g. (void*)0x295. A size of 2 or 4 covers that
 // many consecutive ports, least significant byte at the lowest port; a read
 // returns the bytes in the low bits. The bus number is not used: there is

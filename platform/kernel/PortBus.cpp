@@ -1,7 +1,7 @@
 // The process-wide port bus. Accesses are serialised by the bus, so a device
 // sees one access at a time and a multi-byte access is never interleaved
 // with another thread's.
-#include "PortBus.h"
+#include "PortDevice.h"
 
 #include <cstdint>
 #include <mutex>

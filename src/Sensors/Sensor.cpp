@@ -68,19 +68,19 @@ constexpr int32 kMaxDivisorExponent = 64;
 constexpr float kOutOfRangeTemperature = -1.0f;
 constexpr int32 kOutOfRangeValue = -1;
 
-void* PortAddress(uint16 port)
+void* port_address(uint16 port)
 {
 	return reinterpret_cast<void*>(static_cast<uintptr_t>(port));
 }
 
-uint8 ReadPort(uint16 port)
+uint8 read_port(uint16 port)
 {
-	return static_cast<uint8>(read_isa_io(kIsaBus, PortAddress(port), kPortAccessSize));
+	return static_cast<uint8>(read_isa_io(kIsaBus, port_address(port), kPortAccessSize));
 }
 
-void WritePort(uint16 port, uint8 value)
+void write_port(uint16 port, uint8 value)
 {
-	write_isa_io(kIsaBus, PortAddress(port), kPortAccessSize, value);
+	write_isa_io(kIsaBus, port_address(port), kPortAccessSize, value);
 }
 
 } // namespace
@@ -213,7 +213,7 @@ bool Sensor::_WaitUntilReady()
 		return true;
 
 	for (int32 retry = 0; retry <= kMaxBusyRetries; retry++) {
-		if ((ReadPort(kIndexPort) & kBusyBit) == 0)
+		if ((read_port(kIndexPort) & kBusyBit) == 0)
 			return true;
 		snooze(kBusyPollInterval);
 	}
@@ -231,9 +231,9 @@ uint8 Sensor::ISA_SensorPort_read(uint8 reg)
 	if (!_WaitUntilReady())
 		return 0;
 
-	WritePort(kIndexPort, reg);
+	write_port(kIndexPort, reg);
 	snooze_until(mLastAccessTime + mAccessDelay, B_SYSTEM_TIMEBASE);
-	return ReadPort(kDataPort);
+	return read_port(kDataPort);
 }
 
 void Sensor::ISA_SensorPort_write(uint8 reg, uint8 value)
@@ -241,8 +241,8 @@ void Sensor::ISA_SensorPort_write(uint8 reg, uint8 value)
 	if (!_WaitUntilReady())
 		return;
 
-	WritePort(kIndexPort, reg);
-	WritePort(kDataPort, value);
+	write_port(kIndexPort, reg);
+	write_port(kDataPort, value);
 }
 
 bool Sensor::ISA_SensorPort_getbit(uint8 reg, uint8 bit)
@@ -278,8 +278,8 @@ void Sensor::W83xxxBankSelect(uint8 bank, bool highFlag)
 	if (!_WaitUntilReady())
 		return;
 
-	WritePort(kIndexPort, kBankSelectRegister);
-	WritePort(kDataPort, value);
+	write_port(kIndexPort, kBankSelectRegister);
+	write_port(kDataPort, value);
 }
 
 uint8 Sensor::_ReadField(const RegisterField& field)

@@ -22,7 +22,7 @@ constexpr std::string_view kLeadingBlanks = " \t\n\v\f\r";
 
 // Units such as " deg" or " rpm" may follow the number; parsing stops before
 // them. Without a number that fits, the value stays as it was.
-template <typename Number> void ParseNumberInto(std::string_view text, Number& value)
+template <typename Number> void parse_number_into(std::string_view text, Number& value)
 {
 	const size_t start = text.find_first_not_of(kLeadingBlanks);
 	if (start == std::string_view::npos)
@@ -43,15 +43,15 @@ template <typename Number> void ParseNumberInto(std::string_view text, Number& v
 }
 
 template <typename Number, size_t kCount>
-void ApplyLabels(std::string_view text, const std::string_view (&labels)[kCount],
-                 Number values[kCount])
+void apply_labels(std::string_view text, const std::string_view (&labels)[kCount],
+                  Number values[kCount])
 {
 	for (size_t i = 0; i < kCount; i++) {
 		const size_t labelAt = text.find(labels[i]);
 		if (labelAt == std::string_view::npos)
 			values[i] = 0;
 		else
-			ParseNumberInto(text.substr(labelAt + labels[i].size()), values[i]);
+			parse_number_into(text.substr(labelAt + labels[i].size()), values[i]);
 	}
 }
 
@@ -64,6 +64,6 @@ SensorFileText::SensorFileText(const char* text, size_t length) : mText(text, le
 void SensorFileText::ApplyTo(float temperatures[kTemperatureCount],
                              int32 fanSpeeds[kFanCount]) const
 {
-	ApplyLabels(mText, kTemperatureLabels, temperatures);
-	ApplyLabels(mText, kFanLabels, fanSpeeds);
+	apply_labels(mText, kTemperatureLabels, temperatures);
+	apply_labels(mText, kFanLabels, fanSpeeds);
 }

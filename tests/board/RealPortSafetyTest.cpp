@@ -1,13 +1,9 @@
 // Real ports only where it is safe: refused while a kernel driver owns the
-// chip, with a fake /sys and /proc, and the chip identified through the
-// index and data ports alone, the bank register put back as it was found.
-#include <BoardOption.h>
-#include <ChipIdentity.h>
-#include <KernelClaims.h>
-#include <PortRecorder.h>
+// chip, with a fake /sys and /proc, or while no known chip answers (the chip's
+// identification is ChipIdentityTest's).
+#include <Board.h>
+#include <KernelChipOwner.h>
 #include <SimulatedChip.h>
-
-#include <AbsentBus.h>
 
 #include <fstream>
 #include <memory>
@@ -15,26 +11,19 @@
 #include <vector>
 
 #include <ClockFixture.h>
-#include <PortTraffic.h>
 #include <gtest/gtest.h>
 
 #include "FakeHwmon.h"
 
 namespace {
 
-using BPrivate::AbsentBus;
 using BPrivate::Board;
 using BPrivate::BoardEnvironment;
-using BPrivate::ChipIdentity;
 using BPrivate::ChipModel;
-using BPrivate::identify_chip;
 using BPrivate::kernel_chip_owner;
 using BPrivate::make_board;
-using BPrivate::PortRecorder;
 using BPrivate::SimulatedChip;
 using BPrivate::SystemRoots;
-
-using namespace port_traffic;
 
 class RealPortSafetyTest : public ClockFixture
 {
@@ -121,55 +110,6 @@ TEST_F(RealPortSafetyTest, NoChipAnsweringIsRefusedUnlessForced)
 	EXPECT_EQ(board.notices, (std::vector<std::string>{
 	                             "warning: real ports: no chip (every register reads 0xFF) at "
 	                             "0x295/0x296; using them anyway (--force-ports)"}));
-}
-
-TEST_F(RealPortSafetyTest, EachModelIsIdentified)
-{
-	const struct
-	{
-		ChipModel model;
-		const char* description;
-	} cases[] = {
-	    {ChipModel::W83697HF, "Winbond W83697HF (vendor 0x5CA3, chip 0x60)"},
-	    {ChipModel::W83781D, "Winbond W83781D (vendor 0x5CA3, chip 0x10)"},
-	    {ChipModel::W83782D, "Winbond W83782D (vendor 0x5CA3, chip 0x30)"},
-	    {ChipModel::LM78, "National LM78 (chip 0x00)"},
-	    {ChipModel::LM87, "National LM87 (company 0x02, revision 0x04)"},
-	    {ChipModel::IT8705F, "ITE IT8705F (vendor 0x90)"},
-	};
-	for (const auto& testCase : cases) {
-		SCOPED_TRACE(testCase.description);
-		SimulatedChip chip(testCase.model);
-		const ChipIdentity identity = identify_chip(chip);
-		EXPECT_EQ(identity.answer, ChipIdentity::Answer::kKnown);
-		EXPECT_EQ(identity.description, testCase.description);
-	}
-	AbsentBus empty;
-	EXPECT_EQ(identify_chip(empty).answer, ChipIdentity::Answer::kAbsent);
-
-	SimulatedChip other(ChipModel::W83697HF);
-	other.SetRegisterValue(0, 0x58, 0x21);
-	const ChipIdentity unsupported = identify_chip(other);
-	EXPECT_EQ(unsupported.answer, ChipIdentity::Answer::kUnknown);
-	EXPECT_EQ(unsupported.description, "an unsupported Winbond chip (vendor 0x5CA3, chip 0x21)");
-}
-
-// The Winbond probe flips the bank register's high-byte bit and selects
-// bank 0 for the chip ID, then writes back what it found: here bank 1 with
-// the bit set, as a driver may leave it.
-TEST_F(RealPortSafetyTest, IdentificationPutsTheBankRegisterBack)
-{
-	auto chip = std::make_shared<SimulatedChip>(ChipModel::W83697HF);
-	chip->SetRegisterValue(0, 0x4E, 0x81);
-	PortRecorder recorder(chip);
-	EXPECT_EQ(identify_chip(recorder).description, "Winbond W83697HF (vendor 0x5CA3, chip 0x60)");
-	EXPECT_TRUE(traffic_is(recorder.Accesses(),
-	                       {W(0x295, 0x00), R(0x296),       W(0x295, 0x58), R(0x296),
-	                        W(0x295, 0x4E), R(0x296, 0x81), W(0x295, 0x4F), R(0x296, 0x5C),
-	                        W(0x295, 0x4E), W(0x296, 0x80), W(0x295, 0x4F), R(0x296, 0x5C),
-	                        W(0x295, 0x4E), W(0x296, 0x00), W(0x295, 0x4F), R(0x296, 0xA3),
-	                        W(0x295, 0x58), R(0x296, 0x60), W(0x295, 0x4E), W(0x296, 0x81)}));
-	EXPECT_EQ(chip->RegisterValue(0, 0x4E), 0x81);
 }
 
 TEST_F(RealPortSafetyTest, AutoChoosesTheMachinesSensorsWhenItHasAny)

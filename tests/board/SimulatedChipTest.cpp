@@ -10,7 +10,7 @@
 
 #include <ClockFixture.h>
 #include <OS.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <ScopedPortDevice.h>
 #include <gtest/gtest.h>
 

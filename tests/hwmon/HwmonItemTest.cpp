@@ -2,7 +2,7 @@
 // headless host, each driver on a simulated chip of its model whose
 // registers carry a fake hwmon tree's readings, and the external driver on
 // the VIA file the host publishes from the same readings.
-#include <BoardOption.h>
+#include <Board.h>
 #include <Popup.h>
 #include <SensorFilePublisher.h>
 #include <SimpleTableDisplay.h>

@@ -4,7 +4,7 @@
 // VIA file show what the local path shows on the same tree; the far side
 // going away makes the channels unavailable and its return brings them
 // back; a far side that never answers holds up no tick.
-#include <BoardOption.h>
+#include <Board.h>
 #include <Popup.h>
 #include <SensorFilePublisher.h>
 

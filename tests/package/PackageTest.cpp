@@ -54,6 +54,8 @@ const std::set<std::string> kPackageFiles = {
     "/usr/lib/calidra/libplatform_app.so",
     "/usr/lib/calidra/libplatform_board.so",
     "/usr/lib/calidra/libplatform_deskbar.so",
+    "/usr/lib/calidra/libplatform_deskbarhost.so",
+    "/usr/lib/calidra/libplatform_hwmon.so",
     "/usr/lib/calidra/libplatform_interface.so",
     "/usr/lib/calidra/libplatform_kernel.so",
     "/usr/lib/calidra/libplatform_resources.so",

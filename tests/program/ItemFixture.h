@@ -24,7 +24,7 @@
 #include <MessageRunner.h>
 #include <Messenger.h>
 #include <Popup.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <SimpleTableDisplay.h>
 #include <SimulatedChip.h>
 #include <View.h>

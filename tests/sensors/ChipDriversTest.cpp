@@ -14,7 +14,7 @@
 #include <vector>
 
 #include <ClockFixture.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <PortRecorder.h>
 #include <ScopedDeviceRoot.h>
 #include <ScopedPortDevice.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <ClockFixture.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <PortRecorder.h>
 #include <ScopedPortDevice.h>
 #include <SimulatedChip.h>

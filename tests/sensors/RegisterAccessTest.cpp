@@ -8,7 +8,7 @@
 #include <AbsentBus.h>
 #include <ClockFixture.h>
 #include <OS.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <PortRecorder.h>
 #include <PortTraffic.h>
 #include <ScopedPortDevice.h>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include <PortBus.h>
+#include <PortDevice.h>
 
 class ScopedPortDevice
 {

@@ -9,7 +9,7 @@
 #ifndef _HOST_BOARD_H
 #define _HOST_BOARD_H
 
-#include <BoardOption.h>
+#include <Board.h>
 #include <DeskbarOptions.h>
 #include <SensorFilePublisher.h>
 

@@ -5,8 +5,8 @@
 // Using the ports beside such a driver corrupts its readings and ours.
 //
 // The roots are parameters so tests can hand in trees of their own.
-#ifndef _KERNEL_CLAIMS_H
-#define _KERNEL_CLAIMS_H
+#ifndef _KERNEL_CHIP_OWNER_H
+#define _KERNEL_CHIP_OWNER_H
 
 #include <string>
 
@@ -24,4 +24,4 @@ std::string kernel_chip_owner(const SystemRoots& roots);
 
 } // namespace BPrivate
 
-#endif // _KERNEL_CLAIMS_H
+#endif // _KERNEL_CHIP_OWNER_H

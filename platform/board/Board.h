@@ -23,22 +23,22 @@
 //	                             while a kernel driver owns the chip or when
 //	                             no known chip answers, unless forced
 //	none                         an empty bus
-#ifndef _BOARD_OPTION_H
-#define _BOARD_OPTION_H
+#ifndef _BOARD_H
+#define _BOARD_H
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <PortBus.h>
+#include <AttributeReader.h>
+#include <HwmonTree.h>
+#include <PortDevice.h>
+#include <RemoteSensors.h>
 
-#include "AttributeReader.h"
 #include "DevPortDevice.h"
 #include "HwmonBoard.h"
-#include "HwmonTree.h"
-#include "KernelClaims.h"
-#include "RemoteSensors.h"
+#include "KernelChipOwner.h"
 
 namespace BPrivate {
 
@@ -90,4 +90,4 @@ bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, 
 
 } // namespace BPrivate
 
-#endif // _BOARD_OPTION_H
+#endif // _BOARD_H

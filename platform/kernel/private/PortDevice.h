@@ -1,8 +1,8 @@
 // The process-wide ISA I/O bus behind read_isa_io and write_isa_io. What
 // answers at the ports is one installable device: a simulated chip, an empty
 // bus, the real ports, or a recorder wrapped around any of them.
-#ifndef _PORT_BUS_H
-#define _PORT_BUS_H
+#ifndef _PORT_DEVICE_H
+#define _PORT_DEVICE_H
 
 #include <memory>
 
@@ -26,4 +26,4 @@ std::shared_ptr<PortDevice> installed_port_device();
 
 } // namespace BPrivate
 
-#endif // _PORT_BUS_H
+#endif // _PORT_DEVICE_H

@@ -1,4 +1,4 @@
-#include "KernelClaims.h"
+#include "KernelChipOwner.h"
 
 #include <charconv>
 #include <cstdio>

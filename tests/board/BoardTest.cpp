@@ -1,5 +1,5 @@
 // The --board option: which device each form gives, and what a bad one says.
-#include <BoardOption.h>
+#include <Board.h>
 
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@ using BPrivate::make_board_device;
 using BPrivate::PortDevice;
 using BPrivate::SimulatedChip;
 
-class BoardOptionTest : public ClockFixture
+class BoardTest : public ClockFixture
 {
 };
 
@@ -26,7 +26,7 @@ struct Pin
 	uint8 bank, reg, value;
 };
 
-TEST_F(BoardOptionTest, SimulatedBoards)
+TEST_F(BoardTest, SimulatedBoards)
 {
 	const struct
 	{
@@ -60,7 +60,7 @@ TEST_F(BoardOptionTest, SimulatedBoards)
 	}
 }
 
-TEST_F(BoardOptionTest, TheSeedChoosesTheDrift)
+TEST_F(BoardTest, TheSeedChoosesTheDrift)
 {
 	std::string error;
 	const auto seeded = std::dynamic_pointer_cast<SimulatedChip>(
@@ -79,7 +79,7 @@ TEST_F(BoardOptionTest, TheSeedChoosesTheDrift)
 	EXPECT_GT(differences, 0);
 }
 
-TEST_F(BoardOptionTest, AnEmptyBus)
+TEST_F(BoardTest, AnEmptyBus)
 {
 	std::string error;
 	const std::shared_ptr<PortDevice> device = make_board_device("none", error);
@@ -87,7 +87,7 @@ TEST_F(BoardOptionTest, AnEmptyBus)
 	ASSERT_NE(std::dynamic_pointer_cast<AbsentBus>(device), nullptr);
 }
 
-TEST_F(BoardOptionTest, MalformedOptionsSayWhatIsWrong)
+TEST_F(BoardTest, MalformedOptionsSayWhatIsWrong)
 {
 	const struct
 	{

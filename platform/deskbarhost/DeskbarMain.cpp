@@ -16,7 +16,7 @@
 #include <HeadlessBackend.h>
 #include <HostBoard.h>
 #include <OptionsFile.h>
-#include <PortBus.h>
+#include <PortDevice.h>
 #include <ScriptRunner.h>
 #include <SensorList.h>
 #include <StatusText.h>

@@ -1,4 +1,4 @@
-#include "BoardOption.h"
+#include "Board.h"
 
 #include <array>
 #include <charconv>
@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include <RemoteSensors.h>
+
 #include "AbsentBus.h"
 #include "ChipIdentity.h"
-#include "RemoteSensors.h"
 #include "SimulatedChip.h"
 
 namespace BPrivate {
