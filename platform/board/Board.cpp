@@ -29,6 +29,8 @@ constexpr std::string_view kHttpSchemes[] = {"http://", "https://"};
 constexpr std::string_view kInstanceKey = "instance=";
 constexpr std::string_view kCredentialsKey = "token=";
 constexpr std::string_view kAuthoritiesKey = "ca=";
+constexpr std::string_view kMaxAgeKey = "max-age=";
+constexpr int64 kLongestMaxAge = 3600;
 constexpr ChipModel kDefaultModel = ChipModel::W83697HF;
 constexpr char kModelSeparator = ':';
 constexpr char kSettingSeparator = ',';
@@ -352,6 +354,26 @@ bool check_url(std::string_view board, std::string_view url, std::string& error)
 	return false;
 }
 
+// "max-age=45": how old a Prometheus server's samples may be, for a server
+// that scrapes less often than the reader's three periods.
+bool parse_max_age(std::string_view board, std::string_view text, RemoteSource& source,
+                   std::string& error)
+{
+	const std::string_view value = text.substr(kMaxAgeKey.size());
+	int64 seconds = 0;
+	if (source.kind != RemoteSource::Kind::kQuery) {
+		error = "board " + quoted(kNodeExporter) + " takes no max-age: its answers are live";
+		return false;
+	}
+	if (!parse_whole(value, seconds) || seconds < 1 || seconds > kLongestMaxAge) {
+		error = "bad value " + quoted(value) + " for max-age in board " + quoted(kind_of(board)) +
+		        ": expected whole seconds from 1 to 3600";
+		return false;
+	}
+	source.maxAge = std::chrono::seconds(seconds);
+	return true;
+}
+
 // One setting of a remote board: a source key, or a pin.
 bool parse_remote_setting(std::string_view board, std::string_view text, RemoteSource& source,
                           std::vector<PinnedSlot>& pins, std::string& error)
@@ -366,6 +388,8 @@ bool parse_remote_setting(std::string_view board, std::string_view text, RemoteS
 	    {kCredentialsKey, &RemoteSource::credentialsFile},
 	    {kAuthoritiesKey, &RemoteSource::authorities},
 	};
+	if (text.starts_with(kMaxAgeKey))
+		return parse_max_age(board, text, source, error);
 	for (const SourceKey& key : keys) {
 		if (!text.starts_with(key.prefix))
 			continue;

@@ -16,7 +16,9 @@
 //	                             series of that instance
 //	                             Both take token=FILE (a bearer token, or
 //	                             USER:PASSWORD, on the file's first line)
-//	                             and ca=FILE (the certificates to trust).
+//	                             and ca=FILE (the certificates to trust);
+//	                             prometheus takes max-age=SECONDS, how old
+//	                             a sample may be (3 by default).
 //	auto                         hwmon when a temperature slot gets a
 //	                             plausible reading, else sim (the default)
 //	ports                        the real ports through /dev/port, refused

@@ -277,7 +277,9 @@ std::string deskbar_usage(const char* programName)
                       prometheus:URL,instance=NAME[,SLOT=ID...]  the same
                         from a Prometheus server's series of one instance
                         Both take token=FILE (a bearer token, or USER:PASSWORD,
-                        on its first line) and ca=FILE (certificates to trust)
+                        on its first line) and ca=FILE (certificates to trust);
+                        prometheus takes max-age=SECONDS (how old a sample
+                        may be, 3 by default)
                       ports   the real ports through /dev/port, refused while
                               a kernel driver owns the chip
                       none    an empty bus

@@ -15,9 +15,9 @@ namespace {
 constexpr char kQueryPath[] = "/api/v1/query?query=";
 constexpr char kBasicSeparator = ':';
 constexpr long kHttpOk = 200;
-// Samples older than this many reader periods are not asked for.
-constexpr bigtime_t kFreshPeriods = 3;
 constexpr bigtime_t kMicrosecondsPerSecond = 1000000;
+static_assert(RemoteSource::kDefaultMaxAge.count() * kMicrosecondsPerSecond ==
+              3 * HwmonReader::kPeriod);
 
 // A PromQL string literal: backslashes and double quotes escaped.
 std::string promql_string(const std::string& text)
@@ -175,7 +175,7 @@ RemoteRound RemoteSensors::_Read()
 	RemoteRound round;
 	std::string url = mSource.url;
 	if (mSource.kind == RemoteSource::Kind::kQuery) {
-		const bigtime_t window = kFreshPeriods * HwmonReader::kPeriod / kMicrosecondsPerSecond;
+		const int64 window = mSource.maxAge.count();
 		url = _QueryUrl(std::string("{__name__=~\"") + kHwmonSeriesPattern + "\",instance=" +
 		                promql_string(mSource.instance) + "}[" + std::to_string(window) + "s]");
 	}

@@ -7,9 +7,10 @@
 //
 // A failure says so in one line when it begins, and once more when the
 // readings come back, never once a round. The channels are those of the
-// far side's first answer. A Prometheus server is asked
-// only for samples of the last three reader periods, so a machine it no
-// longer scrapes reads unavailable instead of its last values.
+// far side's first answer. A Prometheus server is asked only for samples
+// of the last three reader periods (or the source's own maximum age, for a
+// server that scrapes less often), so a machine it no longer scrapes reads
+// unavailable instead of its last values.
 #ifndef _REMOTE_SENSORS_H
 #define _REMOTE_SENSORS_H
 
@@ -32,6 +33,8 @@ struct RemoteSource
 	enum class Kind { kMetrics, kQuery };
 
 	static constexpr std::chrono::milliseconds kDefaultDeadline{800};
+	// Three of the reader's one-second periods.
+	static constexpr std::chrono::seconds kDefaultMaxAge{3};
 
 	Kind kind = Kind::kMetrics;
 	// node_exporter's metrics, or the Prometheus server's base.
@@ -44,6 +47,9 @@ struct RemoteSource
 	// Certificates to trust instead of the system's; "" for those.
 	std::string authorities;
 	std::chrono::milliseconds deadline = kDefaultDeadline;
+	// With a query: how old a sample may be; by default three reader
+	// periods.
+	std::chrono::seconds maxAge = kDefaultMaxAge;
 };
 
 struct RemoteRound

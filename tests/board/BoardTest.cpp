@@ -175,6 +175,14 @@ TEST_F(BoardTest, MalformedOptionsSayWhatIsWrong)
 	    {"remote:http://nas:9100/metrics,fan0", "malformed setting \"fan0\" in board "
 	                                            "\"remote:http://nas:9100/metrics,fan0\": "
 	                                            "expected SLOT=ID"},
+	    {"remote:http://nas:9100/metrics,max-age=10",
+	     "board \"remote\" takes no max-age: its answers are live"},
+	    {"prometheus:http://prom:9090,instance=nas,max-age=0",
+	     "bad value \"0\" for max-age in board \"prometheus\": expected whole seconds from 1 to "
+	     "3600"},
+	    {"prometheus:http://prom:9090,instance=nas,max-age=1m",
+	     "bad value \"1m\" for max-age in board \"prometheus\": expected whole seconds from 1 to "
+	     "3600"},
 	    {"prometheus:http://prom:9090", "board \"prometheus\" needs instance=NAME (deskbar "
 	                                    "--list-sensors --board prometheus:URL lists them)"},
 	    {"prometheus:http://prom:9090,instance=nas,temp0=k10temp,temp0=coretemp",

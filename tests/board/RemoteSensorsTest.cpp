@@ -59,6 +59,7 @@ protected:
 		source.deadline = kShortDeadline;
 		source.credentialsFile = mCredentials;
 		source.authorities = mAuthorities;
+		source.maxAge = mMaxAge;
 		return RemoteSensors(source, [this](const std::string& line) { notices.push_back(line); });
 	}
 
@@ -74,6 +75,7 @@ protected:
 	std::vector<std::string> notices;
 	std::string mCredentials;
 	std::string mAuthorities;
+	std::chrono::seconds mMaxAge = RemoteSource::kDefaultMaxAge;
 };
 
 TEST_F(RemoteSensorsTest, HostileFarSidesReadAsOneFailure)
@@ -187,6 +189,12 @@ TEST_F(RemoteSensorsTest, AQueryOfOneInstanceAndItsAnswer)
 	EXPECT_EQ(sensors.Fetch().failure,
 	          "HTTP 400: the server answers an error (bad_data): bad query");
 	EXPECT_EQ(sensors.Name(), "instance nas:9100 of " + server.Url("/"));
+
+	// A server that scrapes less often is asked for older samples.
+	mMaxAge = std::chrono::seconds(45);
+	RemoteSensors slower = Sensors(server.Url("/"), RemoteSource::Kind::kQuery);
+	slower.Fetch();
+	EXPECT_THAT(server.Heads().back(), HasSubstr("%7D%5B45s%5D HTTP/1.1"));
 }
 
 TEST_F(RemoteSensorsTest, CredentialsGoToTheServerAndNowhereElse)
