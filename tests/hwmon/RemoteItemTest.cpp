@@ -47,11 +47,6 @@ const char* source_name(Source source)
 	return source == Source::kNodeExporter ? "NodeExporter" : "Prometheus";
 }
 
-void PrintTo(Source source, std::ostream* out)
-{
-	*out << source_name(source);
-}
-
 std::string read_file(const std::string& path)
 {
 	std::ifstream file(path);
@@ -187,22 +182,55 @@ private:
 	std::vector<std::string> mNotices;
 };
 
-class RemoteItemTest : public RemoteBoardFixture, public testing::WithParamInterface<Source>
+// A far side, the machine it reports on, and the popup's rows (label and
+// value) that machine's readings give.
+struct FleetCase
+{
+	Source source;
+	const char* machine;
+	std::vector<FakeChip> (*chips)();
+	std::vector<std::vector<std::string>> rows;
+};
+
+void PrintTo(const FleetCase& fleet, std::ostream* out)
+{
+	*out << source_name(fleet.source) << " of " << fleet.machine;
+}
+
+std::string case_name(const testing::TestParamInfo<FleetCase>& info)
+{
+	return std::string(source_name(info.param.source)) + info.param.machine;
+}
+
+const std::vector<std::vector<std::string>> kIntelRows = {{"Temp. 1", "45.0\xC2\xB0"},
+                                                          {"Temp. 2", "34.0\xC2\xB0"},
+                                                          {"Fan 1", "1.21k"},
+                                                          {"Fan 2", "0.85k"},
+                                                          {"Fan 3", "0.65k"}};
+// The embedded controller's fan alone, at divisor 8: a count of 58; the
+// chip's other fans have nothing behind them.
+const std::vector<std::vector<std::string>> kLaptopRows = {{"Temp. 1", "52.0\xC2\xB0"},
+                                                           {"Temp. 2", "48.0\xC2\xB0"},
+                                                           {"Fan 1", "2.91k"},
+                                                           {"Fan 2", "0.00k"},
+                                                           {"Fan 3", "0.00k"}};
+
+class RemoteItemTest : public RemoteBoardFixture, public testing::WithParamInterface<FleetCase>
 {
 protected:
 	void SetUp() override
 	{
 		std::string missing = missing_program(kNodeExporter, "prometheus-node-exporter");
-		if (missing.empty() && GetParam() == Source::kPrometheus)
+		if (missing.empty() && GetParam().source == Source::kPrometheus)
 			missing = missing_program(kPrometheus, "prometheus");
 		if (!missing.empty()) {
 			if (running_in_ci())
 				FAIL() << "the fleet test " << missing << ", and CI must run it";
 			GTEST_SKIP() << "the fleet test " << missing;
 		}
-		sys.Add(intel_desktop());
+		sys.Add(GetParam().chips());
 		ASSERT_TRUE(mExporter.StartNodeExporter(sys.Root(), Directory())) << mExporter.Output();
-		if (GetParam() == Source::kPrometheus) {
+		if (GetParam().source == Source::kPrometheus) {
 			ASSERT_TRUE(mPrometheus.StartPrometheus(mExporter.Address(), Directory()))
 			    << mPrometheus.Output();
 		}
@@ -217,16 +245,38 @@ protected:
 
 	std::string RemoteBoard() const
 	{
-		if (GetParam() == Source::kNodeExporter)
+		if (GetParam().source == Source::kNodeExporter)
 			return "remote:" + mExporter.Url("/metrics");
 		return "prometheus:" + mPrometheus.Url() + ",instance=" + mExporter.Address();
 	}
 
 	std::string SourceName() const
 	{
-		if (GetParam() == Source::kNodeExporter)
+		if (GetParam().source == Source::kNodeExporter)
 			return mExporter.Url("/metrics");
 		return "instance " + mExporter.Address() + " of " + mPrometheus.Url();
+	}
+
+	// The tray, the popup and the VIA file of the remote board are those of
+	// the local path on the same tree.
+	void ExpectWhatTheLocalPathShows()
+	{
+		WriteDriverSettings();
+		UseBoard("hwmon");
+		const std::string localSlots = mBoard.hwmon->Describe();
+		const Shown local = Show();
+		StopBoard();
+
+		UseBoard(RemoteBoard());
+		ASSERT_EQ(mBoard.notices.size(), 1u);
+		EXPECT_EQ(mBoard.notices[0], "sensors of " + SourceName() + ": " + localSlots);
+		const Shown remote = Show();
+		EXPECT_FALSE(remote.tray.empty());
+		EXPECT_TRUE(remote.tray == local.tray) << "the tray's pixels differ";
+		EXPECT_EQ(remote.rows, local.rows);
+		EXPECT_EQ(remote.viaFile, local.viaFile);
+		EXPECT_EQ(remote.rows, GetParam().rows);
+		EXPECT_EQ(Notices(), std::vector<std::string>());
 	}
 
 	FleetProcess mExporter;
@@ -235,26 +285,7 @@ protected:
 
 TEST_P(RemoteItemTest, TheTrayThePopupAndTheViaFileShowWhatTheLocalPathShows)
 {
-	WriteDriverSettings();
-	UseBoard("hwmon");
-	const std::string localSlots = mBoard.hwmon->Describe();
-	const Shown local = Show();
-	StopBoard();
-
-	UseBoard(RemoteBoard());
-	ASSERT_EQ(mBoard.notices.size(), 1u);
-	EXPECT_EQ(mBoard.notices[0], "sensors of " + SourceName() + ": " + localSlots);
-	const Shown remote = Show();
-	EXPECT_FALSE(remote.tray.empty());
-	EXPECT_TRUE(remote.tray == local.tray) << "the tray's pixels differ";
-	EXPECT_EQ(remote.rows, local.rows);
-	EXPECT_EQ(remote.viaFile, local.viaFile);
-	EXPECT_EQ(remote.rows, (std::vector<std::vector<std::string>>{{"Temp. 1", "45.0\xC2\xB0"},
-	                                                              {"Temp. 2", "34.0\xC2\xB0"},
-	                                                              {"Fan 1", "1.21k"},
-	                                                              {"Fan 2", "0.85k"},
-	                                                              {"Fan 3", "0.65k"}}));
-	EXPECT_EQ(Notices(), std::vector<std::string>());
+	ExpectWhatTheLocalPathShows();
 }
 
 TEST_P(RemoteItemTest, TheChannelsGoWithTheExporterAndComeBackWithIt)
@@ -301,7 +332,7 @@ TEST_P(RemoteItemTest, ListSensorsShowsTheBoardsChannels)
 	                      "fan1   850 RPM      nct6798/fan1@platform_nct6775_656\n"
 	                      "fan0   1200 RPM     nct6798/fan2@platform_nct6775_656\n"
 	                      "fan2   650 RPM      nct6798/fan3@platform_nct6775_656\n");
-	if (GetParam() != Source::kPrometheus)
+	if (GetParam().source != Source::kPrometheus)
 		return;
 	ASSERT_TRUE(ChildProcess::Run(
 	    {kDeskbarExecutable, "--list-sensors", "--board", "prometheus:" + mPrometheus.Url()},
@@ -313,10 +344,28 @@ TEST_P(RemoteItemTest, ListSensorsShowsTheBoardsChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fleet, RemoteItemTest,
-                         testing::Values(Source::kNodeExporter, Source::kPrometheus),
-                         [](const testing::TestParamInfo<Source>& info) {
-	                         return std::string(source_name(info.param));
-                         });
+                         testing::Values(FleetCase{Source::kNodeExporter, "Intel",
+                                                   [] { return intel_desktop(); }, kIntelRows},
+                                         FleetCase{Source::kPrometheus, "Intel",
+                                                   [] { return intel_desktop(); }, kIntelRows}),
+                         case_name);
+
+// Another machine's chips: an unlabelled thermal zone below a class device,
+// and a fan of its own chip.
+class RemoteMachineTest : public RemoteItemTest
+{
+};
+
+TEST_P(RemoteMachineTest, TheTrayThePopupAndTheViaFileShowWhatTheLocalPathShows)
+{
+	ExpectWhatTheLocalPathShows();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fleet, RemoteMachineTest,
+    testing::Values(FleetCase{Source::kNodeExporter, "Laptop", laptop, kLaptopRows},
+                    FleetCase{Source::kPrometheus, "Laptop", laptop, kLaptopRows}),
+    case_name);
 
 class SilentFarSideTest : public RemoteBoardFixture
 {
