@@ -107,6 +107,11 @@ TEST_F(RemoteSensorsTest, HostileFarSidesReadAsOneFailure)
 	     {"HTTP/1.1 302 Found\r\nLocation: /metrics\r\nContent-Length: 0\r\n\r\n",
 	      std::chrono::milliseconds(0), false},
 	     "Maximum (5) redirects followed"},
+	    // Only http and https, even where a redirect leads.
+	    {"a redirect to a file",
+	     {"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n",
+	      std::chrono::milliseconds(0), false},
+	     "Protocol \"file\" not supported or disabled in libcurl"},
 	    {"a truncated answer",
 	     {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nnode_",
 	      std::chrono::milliseconds(0), false},
@@ -224,6 +229,22 @@ TEST_F(RemoteSensorsTest, CredentialsGoToTheServerAndNowhereElse)
 		ASSERT_EQ(notices.size(), 1u);
 		EXPECT_THAT(notices[0], testing::Not(HasSubstr(testCase.line)));
 	}
+}
+
+TEST_F(RemoteSensorsTest, CredentialsDoNotFollowARedirectToAnotherServer)
+{
+	TinyHttpServer elsewhere([](const TinyHttpServer::Request&) { return Reply::Ok(kMetrics); });
+	TinyHttpServer server([&](const TinyHttpServer::Request&) {
+		return Reply{"HTTP/1.1 302 Found\r\nLocation: " + elsewhere.Url() +
+		                 "\r\nContent-Length: 0\r\n\r\n",
+		             std::chrono::milliseconds(0), false};
+	});
+	WriteSecret("s3cr3t-t0ken");
+	RemoteSensors sensors = Sensors(server.Url());
+	EXPECT_EQ(sensors.Fetch().failure, "");
+	ASSERT_EQ(elsewhere.Heads().size(), 1u);
+	EXPECT_THAT(server.Heads()[0], HasSubstr("Authorization: Bearer s3cr3t-t0ken"));
+	EXPECT_THAT(elsewhere.Heads()[0], testing::Not(HasSubstr("Authorization")));
 }
 
 TEST_F(RemoteSensorsTest, AnUnreadableCredentialsFileIsNamedNotShown)
