@@ -63,6 +63,11 @@ std::string server_error(const json& answer)
 	const auto message = answer.find("error");
 	if (message != answer.end() && message->is_string())
 		text += ": " + message->get<std::string>().substr(0, kLongestMessage);
+	// The message goes into a notice of one line.
+	for (char& c : text) {
+		if (static_cast<unsigned char>(c) < ' ')
+			c = ' ';
+	}
 	return text;
 }
 

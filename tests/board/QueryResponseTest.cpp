@@ -77,6 +77,8 @@ TEST(QueryResponseTest, ErrorsAndOtherBodiesSayWhatTheyAre)
 	    {R"({"status":"error","errorType":"bad_data","error":"parse error at char 3"})",
 	     "the server answers an error (bad_data): parse error at char 3"},
 	    {R"({"status":"error"})", "the server answers an error"},
+	    {R"({"status":"error","errorType":"x\ny","error":"two\nlines\r\tand a bell\u0007"})",
+	     "the server answers an error (x y): two lines  and a bell "},
 	    {"<html>Bad Gateway</html>", "not a JSON object"},
 	    {R"(["status","success"])", "not a JSON object"},
 	    {R"({"status":"success","data":{"resultType":"vector","result":[])", "not a JSON object"},
