@@ -66,6 +66,25 @@ std::string input_of(std::string_view name, std::string_view chip, std::string_v
 
 using ChannelKey = std::tuple<std::string, SensorKind, int32>;
 
+// A far side's text as it may stand in an identity and a one-line notice:
+// control characters become spaces, and the identity's own separators,
+// where they would split it, underscores.
+std::string identity_part(std::string_view text, std::string_view separators)
+{
+	std::string part(text);
+	for (char& c : part) {
+		if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+			c = ' ';
+		else if (separators.find(c) != std::string_view::npos)
+			c = '_';
+	}
+	return part;
+}
+
+constexpr char kChipSeparators[] = {HwmonIdentity::kLabelSeparator, HwmonIdentity::kDeviceSeparator,
+                                    '\0'};
+constexpr char kDeviceSeparators[] = {HwmonIdentity::kDeviceSeparator, '\0'};
+
 } // namespace
 
 std::vector<HwmonChannel> hwmon_channels_of(const std::vector<MetricSample>& samples)
@@ -77,7 +96,9 @@ std::vector<HwmonChannel> hwmon_channels_of(const std::vector<MetricSample>& sam
 		if (!chip)
 			continue;
 		if (sample.name == kChipNames) {
-			if (const auto name = sample.Label(kChipNameLabel))
+			// A chip without a name has no identity.
+			const auto name = sample.Label(kChipNameLabel);
+			if (name && !name->empty())
 				chipNames[std::string(*chip)] = *name;
 		} else if (sample.name == kSensorLabels) {
 			const auto sensor = sample.Label(kSensorLabel);
@@ -100,12 +121,12 @@ std::vector<HwmonChannel> hwmon_channels_of(const std::vector<MetricSample>& sam
 			continue;
 		HwmonChannel channel;
 		channel.kind = series->kind;
-		channel.identity.chip = name->second;
-		channel.identity.device = *chip;
+		channel.identity.chip = identity_part(name->second, kChipSeparators);
+		channel.identity.device = identity_part(*chip, kDeviceSeparators);
 		channel.inputPath = input_of(series->name, *chip, *sensor);
 		const auto label = sensorLabels.find({std::string(*chip), std::string(*sensor)});
 		channel.labelled = label != sensorLabels.end();
-		channel.identity.label = channel.labelled ? label->second : std::string(*sensor);
+		channel.identity.label = identity_part(channel.labelled ? label->second : *sensor, "");
 		channel.isPch =
 		    name->second.starts_with(kPchChipPrefix) ||
 		    (channel.labelled && channel.identity.label.find(kPchLabel) != std::string::npos);

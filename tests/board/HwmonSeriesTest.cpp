@@ -68,6 +68,21 @@ TEST(HwmonSeriesTest, ChannelsAsTheLocalTreeGivesThem)
 	}
 }
 
+// What a far side names a chip, a device or a label cannot break a notice
+// line or an identity.
+TEST(HwmonSeriesTest, NamesMadeSafeForANoticeAndAnIdentity)
+{
+	const std::vector<HwmonChannel> channels = BPrivate::hwmon_channels_of(samples_of(
+	    "node_hwmon_chip_names{chip=\"a@b\",chip_name=\"evil/chip@x\\n\"} 1\n"
+	    "node_hwmon_sensor_label{chip=\"a@b\",label=\"line\\none\x1b[2J\",sensor=\"temp1\"} 1\n"
+	    "node_hwmon_temp_celsius{chip=\"a@b\",sensor=\"temp1\"} 40\n"
+	    "node_hwmon_chip_names{chip=\"nameless\",chip_name=\"\"} 1\n"
+	    "node_hwmon_temp_celsius{chip=\"nameless\",sensor=\"temp1\"} 40\n"));
+	ASSERT_EQ(channels.size(), 1u);
+	EXPECT_EQ(channels[0].identity.Text(), "evil_chip_x /line one [2J@a_b");
+	EXPECT_EQ(BPrivate::HwmonIdentity::Parse(channels[0].identity.Text()), channels[0].identity);
+}
+
 TEST(HwmonSeriesTest, ReadingsInTheAttributesUnits)
 {
 	const std::vector<MetricSample> samples = samples_of(kTwoChips);
