@@ -3,6 +3,7 @@
 #include <AppDefs.h>
 
 #include <DeskbarProtocol.h>
+#include <FileDescriptor.h>
 #include <Message.h>
 #include <SocketDirectory.h>
 #include <StatusText.h>
@@ -34,24 +35,6 @@ constexpr char kBuildHost[] = DESKBAR_BUILD_HOST;
 // hang the application on a host that stopped answering.
 constexpr time_t kReplyTimeoutSeconds = 30;
 
-class ScopedSocket
-{
-public:
-	explicit ScopedSocket(int socket) : mSocket(socket) {}
-	~ScopedSocket()
-	{
-		if (mSocket >= 0)
-			close(mSocket);
-	}
-	ScopedSocket(const ScopedSocket&) = delete;
-	ScopedSocket& operator=(const ScopedSocket&) = delete;
-
-	int Get() const { return mSocket; }
-
-private:
-	int mSocket;
-};
-
 bool is_executable_file(const std::string& path)
 {
 	struct stat info;
@@ -76,20 +59,20 @@ status_t DeskbarClient::Request(const BMessage& request, BMessage* reply, bool s
 {
 	std::string path;
 	status_t status = find_socket_path(&path, false);
-	int socket = status == B_OK ? _Connect(path) : -1;
-	if (socket < 0 && status != B_NOT_ALLOWED && status != B_NAME_TOO_LONG && startHost) {
+	FileDescriptor connection = status == B_OK ? _Connect(path) : FileDescriptor();
+	if (!connection.IsValid() && status != B_NOT_ALLOWED && status != B_NAME_TOO_LONG &&
+	    startHost) {
 		status = _StartHost();
-		for (int32 attempt = 0; status == B_OK && socket < 0 && attempt < kConnectAttempts;
-		     attempt++) {
+		for (int32 attempt = 0;
+		     status == B_OK && !connection.IsValid() && attempt < kConnectAttempts; attempt++) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(kConnectRetryMilliseconds));
 			if (find_socket_path(&path, false) == B_OK)
-				socket = _Connect(path);
+				connection = _Connect(path);
 		}
 	}
-	if (socket < 0)
+	if (!connection.IsValid())
 		return status == B_OK || status == B_ENTRY_NOT_FOUND ? B_ERROR : status;
 
-	ScopedSocket connection(socket);
 	status = write_message(connection.Get(), request);
 	if (status == B_OK)
 		status = read_message(connection.Get(), reply);
@@ -114,32 +97,27 @@ bool DeskbarClient::HostAnswers()
 	std::string path;
 	if (find_socket_path(&path, false) != B_OK)
 		return false;
-	const int socket = _Connect(path);
-	if (socket < 0)
-		return false;
-	close(socket);
-	return true;
+	return _Connect(path).IsValid();
 }
 
-int DeskbarClient::_Connect(const std::string& path)
+FileDescriptor DeskbarClient::_Connect(const std::string& path)
 {
 	sockaddr_un address = {};
 	address.sun_family = AF_UNIX;
 	if (path.size() >= sizeof(address.sun_path))
-		return -1;
+		return FileDescriptor();
 	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-	const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (connection < 0)
-		return -1;
-	if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-	    check_peer_uid(connection, getuid()) != B_OK) {
-		close(connection);
-		return -1;
-	}
+	FileDescriptor connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+	if (!connection.IsValid())
+		return connection;
+	if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+	        0 ||
+	    check_peer_uid(connection.Get(), getuid()) != B_OK)
+		return FileDescriptor();
 	const timeval timeout = {kReplyTimeoutSeconds, 0};
-	setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-	setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+	setsockopt(connection.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+	setsockopt(connection.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 	return connection;
 }
 

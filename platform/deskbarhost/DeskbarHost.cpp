@@ -171,10 +171,8 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 		}
 	}
 	for (const RememberedItems::Entry& entry : entries) {
-		if (!_MayLoadAtStart(entry.path, &entry))
-			continue;
-		if (_RestoreItem(entry.path, entry.archive) != B_OK)
-			report("cannot restore the item of", entry.path, "left out of the tray");
+		if (_MayLoadAtStart(entry.path, &entry))
+			_RestoreRemembered(entry);
 	}
 	for (const std::string& path : options.items) {
 		if (!_MayLoadAtStart(canonical_path(path.c_str()), nullptr))
@@ -357,7 +355,7 @@ status_t DeskbarHost::RemoveItem(const char* name)
 
 status_t DeskbarHost::_LoadItem(const std::string& path,
                                 const std::function<BView*(ItemModule& module)>& makeView,
-                                int32* id)
+                                int32* id, std::string* failure)
 {
 	status_t status = B_ERROR;
 	const status_t performed = mState->window->Perform([&] {
@@ -367,10 +365,12 @@ status_t DeskbarHost::_LoadItem(const std::string& path,
 		ItemModule module(path);
 		std::string error;
 		status = module.Load(&error);
-		if (status != B_OK) {
+		if (status != B_OK && failure != nullptr)
+			*failure = error;
+		else if (status != B_OK)
 			report("cannot load the item of", path, error);
+		if (status != B_OK)
 			return;
-		}
 		BView* view = makeView(module);
 		status = view != nullptr ? _AddLoadedItem(path, view, id) : B_ERROR;
 	});
@@ -396,7 +396,24 @@ status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32
 	return B_OK;
 }
 
-status_t DeskbarHost::_RestoreItem(const std::string& path, const BMessage& archive)
+void DeskbarHost::_RestoreRemembered(const RememberedItems::Entry& entry)
+{
+	std::string failure;
+	const status_t status = _RestoreItem(entry.path, entry.archive, &failure);
+	if (status == B_OK)
+		return;
+	if (status == B_ENTRY_NOT_FOUND) {
+		report("forgetting the item of", entry.path, failure);
+		return;
+	}
+	if (failure.empty())
+		failure = "it could not be made from its archive";
+	report("skipping the item of", entry.path, failure + "; remembered until it loads again");
+	mState->held.push_back(entry);
+}
+
+status_t DeskbarHost::_RestoreItem(const std::string& path, const BMessage& archive,
+                                   std::string* failure)
 {
 	return _LoadItem(
 	    path,
@@ -409,7 +426,7 @@ status_t DeskbarHost::_RestoreItem(const std::string& path, const BMessage& arch
 			    delete object;
 		    return view;
 	    },
-	    nullptr);
+	    nullptr, failure);
 }
 
 void DeskbarHost::_RemoveItemNow(const std::string& name)

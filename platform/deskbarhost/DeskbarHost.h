@@ -111,11 +111,16 @@ private:
 
 	// In the tray's thread: loads the module of path and adds the view
 	// makeView gets from it (nullptr for none), unless an item of path is
-	// there already.
+	// there already. Why a module did not load goes to failure, or is
+	// reported when failure is nullptr.
 	status_t _LoadItem(const std::string& path,
-	                   const std::function<BView*(ItemModule& module)>& makeView, int32* id);
+	                   const std::function<BView*(ItemModule& module)>& makeView, int32* id,
+	                   std::string* failure = nullptr);
 	status_t _AddLoadedItem(const std::string& path, BView* view, int32* id);
-	status_t _RestoreItem(const std::string& path, const BMessage& archive);
+	status_t _RestoreItem(const std::string& path, const BMessage& archive, std::string* failure);
+	// A remembered item that did not come back is kept for the next start,
+	// unless its file is gone; one line says which.
+	void _RestoreRemembered(const RememberedItems::Entry& entry);
 	void _RemoveItemNow(const std::string& name);
 	void _DestroyItem(Item& item);
 	void _Relayout();

@@ -141,7 +141,12 @@ int set_autostart(bool on)
 	if (AutostartEntry::Path(&entry) != B_OK)
 		return fail("no settings directory for the autostart entry");
 	if (!on) {
-		if (AutostartEntry::Disable() != B_OK)
+		const status_t status = AutostartEntry::Disable();
+		if (status == B_ENTRY_NOT_FOUND) {
+			std::printf("No %s: the Deskbar already does not start at login.\n", entry.c_str());
+			return 0;
+		}
+		if (status != B_OK)
 			return fail("cannot remove " + entry);
 		std::printf("Removed %s: the Deskbar no longer starts at login.\n", entry.c_str());
 		return 0;
@@ -151,8 +156,11 @@ int set_autostart(bool on)
 	if (length <= 0)
 		return fail("cannot tell where this executable is");
 	executable[length] = '\0';
-	if (AutostartEntry::Enable(executable) != B_OK)
-		return fail("cannot write " + entry);
+	const status_t status = AutostartEntry::Enable(executable);
+	if (status == B_BAD_TYPE)
+		return fail(entry + " is not an autostart entry; left as it is");
+	if (status != B_OK)
+		return fail("cannot write " + entry + ": " + status_text(status));
 	std::printf("Wrote %s: the Deskbar starts at login.\n", entry.c_str());
 	return 0;
 }

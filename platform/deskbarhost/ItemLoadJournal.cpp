@@ -1,6 +1,7 @@
 #include <ItemLoadJournal.h>
 
 #include <DescriptorIO.h>
+#include <FileDescriptor.h>
 
 #include <sstream>
 
@@ -20,16 +21,16 @@ constexpr mode_t kFileMode = 0600;
 // Opened without waiting, so a FIFO in its place cannot hang the start.
 bool read_regular_file(const std::string& path, std::string* contents)
 {
-	const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if (file < 0)
+	const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+	if (!file.IsValid())
 		return false;
 	struct stat info;
-	bool good = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+	bool good =
+	    fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
 	if (good) {
 		contents->resize(static_cast<size_t>(info.st_size));
-		good = read_fully(file, contents->data(), contents->size()) == info.st_size;
+		good = read_fully(file.Get(), contents->data(), contents->size()) == info.st_size;
 	}
-	close(file);
 	return good;
 }
 
@@ -117,15 +118,14 @@ void ItemLoadJournal::_Write() const
 	// Written in place: the mark must be on disk before the item's code runs,
 	// and a line cut short by a kill marks nothing. Only a regular file of
 	// ours is ever overwritten.
-	const int file =
+	const FileDescriptor file(
 	    open(mFilePath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-	         kFileMode);
-	if (file < 0)
+	         kFileMode));
+	if (!file.IsValid())
 		return;
 	struct stat info;
-	if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(file, 0) == 0)
-		(void)write_all(file, text);
-	close(file);
+	if (fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && ftruncate(file.Get(), 0) == 0)
+		(void)write_all(file.Get(), text);
 }
 
 } // namespace BPrivate

@@ -1,7 +1,11 @@
 #include <ModuleCheck.h>
 
-#include <DescriptorIO.h>
+#include <CalidraBuildStamp.h>
+
+#include <DataIO.h>
+#include <ElfReader.h>
 #include <Errors.h>
+#include <FileDescriptor.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,67 +22,73 @@ namespace BPrivate {
 namespace {
 
 #if __SIZEOF_POINTER__ == 8
-constexpr unsigned char kNativeClass = ELFCLASS64;
+constexpr uint8 kNativeClass = ElfReader::kClass64;
 #else
-constexpr unsigned char kNativeClass = ELFCLASS32;
+constexpr uint8 kNativeClass = ElfReader::kClass32;
 #endif
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr unsigned char kNativeByteOrder = ELFDATA2LSB;
-#else
-constexpr unsigned char kNativeByteOrder = ELFDATA2MSB;
-#endif
+constexpr bool kNativeBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+constexpr char kBuildStampOwner[] = "Calidra";
+constexpr uint32 kBuildStampType = 1;
 
-class ScopedFile
+// The module as the ELF reader reads it: positioned reads of a descriptor
+// already checked to be a regular file of size bytes.
+class ModuleFile : public BPositionIO
 {
 public:
-	explicit ScopedFile(int descriptor) : mDescriptor(descriptor) {}
-	~ScopedFile()
-	{
-		if (mDescriptor >= 0)
-			close(mDescriptor);
-	}
-	ScopedFile(const ScopedFile&) = delete;
-	ScopedFile& operator=(const ScopedFile&) = delete;
+	ModuleFile(int descriptor, off_t size) : mDescriptor(descriptor), mSize(size) {}
 
-	int Get() const { return mDescriptor; }
+	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
+	{
+		return pread(mDescriptor, buffer, size, position);
+	}
+	ssize_t WriteAt(off_t, const void*, size_t) override { return B_NOT_ALLOWED; }
+	off_t Seek(off_t, uint32) override { return B_NOT_ALLOWED; }
+	off_t Position() const override { return 0; }
+	status_t GetSize(off_t* size) const override
+	{
+		*size = mSize;
+		return B_OK;
+	}
 
 private:
 	int mDescriptor;
+	off_t mSize;
 };
 
-bool read_exactly(int descriptor, void* data, size_t size, off_t offset)
+// What the dynamic loader of this machine needs of the headers, beyond
+// their lying inside the file.
+const char* native_fault(const ElfReader& elf)
 {
-	return lseek(descriptor, offset, SEEK_SET) == offset &&
-	       read_fully(descriptor, data, size) == static_cast<ssize_t>(size);
-}
-
-// Whether [offset, offset + size) lies inside a file of fileSize bytes.
-bool lies_inside(uint64 offset, uint64 size, uint64 fileSize)
-{
-	return size <= fileSize && offset <= fileSize - size;
-}
-
-const char* header_fault(const ElfW(Ehdr) & header, uint64 fileSize)
-{
-	if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
-		return "is not an ELF file";
-	if (header.e_ident[EI_CLASS] != kNativeClass || header.e_ident[EI_DATA] != kNativeByteOrder)
+	if (elf.Class() != kNativeClass || elf.IsBigEndian() != kNativeBigEndian)
 		return "is an ELF file of another class or byte order";
-	if (header.e_type != ET_DYN)
+	if (elf.Type() != ET_DYN)
 		return "is not a shared object";
-	if (header.e_phnum == 0 || header.e_phentsize != sizeof(ElfW(Phdr)))
+	if (elf.ProgramCount() == 0 || elf.ProgramEntrySize() != sizeof(ElfW(Phdr)))
 		return "has no usable program headers";
-	if (!lies_inside(header.e_phoff, uint64(header.e_phnum) * sizeof(ElfW(Phdr)), fileSize))
-		return "is cut short: its program headers lie past its end";
 	return nullptr;
+}
+
+// Whether the module was built against this very platform (see
+// BuildStamp.cpp): empty when it was, else why not.
+std::string stamp_fault(ElfReader& elf, const std::vector<ElfReader::Segment>& segments)
+{
+	std::string stamp;
+	const status_t status = elf.ReadNote(segments, kBuildStampOwner, kBuildStampType, &stamp);
+	if (status == B_NAME_NOT_FOUND)
+		return std::string("carries no build stamp; this host is ") + CALIDRA_BUILD_STAMP;
+	if (status != B_OK)
+		return elf.Fault();
+	if (stamp != CALIDRA_BUILD_STAMP)
+		return "was built by " + stamp + "; this host is " + CALIDRA_BUILD_STAMP;
+	return std::string();
 }
 
 } // namespace
 
 status_t check_loadable_module(const std::string& path, std::string* error)
 {
-	const ScopedFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-	if (file.Get() < 0) {
+	const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+	if (!file.IsValid()) {
 		const bool missing = errno == ENOENT || errno == ENOTDIR;
 		*error = missing ? "no item module " + path : path + ": " + std::strerror(errno);
 		return missing ? static_cast<status_t>(B_ENTRY_NOT_FOUND) : B_ERROR;
@@ -88,28 +98,22 @@ status_t check_loadable_module(const std::string& path, std::string* error)
 		*error = path + " is not a regular file";
 		return B_ERROR;
 	}
-	const uint64 fileSize = static_cast<uint64>(info.st_size);
 
-	ElfW(Ehdr) header;
-	if (fileSize < sizeof(header) || !read_exactly(file.Get(), &header, sizeof(header), 0)) {
-		*error = path + " is too short for a shared object";
-		return B_ERROR;
-	}
-	if (const char* fault = header_fault(header, fileSize)) {
+	ModuleFile module(file.Get(), info.st_size);
+	ElfReader elf(&module);
+	std::vector<ElfReader::Segment> segments;
+	std::string fault;
+	if (elf.InitCheck() != B_OK)
+		fault = elf.Fault();
+	else if (const char* nativeFault = native_fault(elf))
+		fault = nativeFault;
+	else if (elf.ReadSegments(&segments) != B_OK)
+		fault = elf.Fault();
+	else
+		fault = stamp_fault(elf, segments);
+	if (!fault.empty()) {
 		*error = path + " " + fault;
 		return B_ERROR;
-	}
-	std::vector<ElfW(Phdr)> segments(header.e_phnum);
-	if (!read_exactly(file.Get(), segments.data(), segments.size() * sizeof(ElfW(Phdr)),
-	                  static_cast<off_t>(header.e_phoff))) {
-		*error = path + " cannot be read";
-		return B_ERROR;
-	}
-	for (const ElfW(Phdr) & segment : segments) {
-		if (!lies_inside(segment.p_offset, segment.p_filesz, fileSize)) {
-			*error = path + " is cut short: a segment lies past its end";
-			return B_ERROR;
-		}
 	}
 	return B_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <DataIO.h>
 #include <DescriptorIO.h>
+#include <FileDescriptor.h>
 #include <SafeSave.h>
 
 #include <cerrno>
@@ -27,21 +28,20 @@ status_t read_file(const std::string& path, std::vector<char>* contents)
 {
 	// Without waiting: a FIFO put in the file's place must not hold the host
 	// before it serves anyone; anything but a regular file is refused below.
-	const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (file < 0)
+	const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+	if (!file.IsValid())
 		// Below a file instead of a directory, the list is just as missing.
 		return errno == ENOENT || errno == ENOTDIR ? static_cast<status_t>(B_ENTRY_NOT_FOUND)
 		                                           : B_IO_ERROR;
 	struct stat info;
-	status_t status = fstat(file, &info) == 0 ? B_OK : B_IO_ERROR;
+	status_t status = fstat(file.Get(), &info) == 0 ? B_OK : B_IO_ERROR;
 	if (status == B_OK && (info.st_size > kMaxFileSize || !S_ISREG(info.st_mode)))
 		status = B_BAD_DATA;
 	if (status == B_OK) {
 		contents->resize(static_cast<size_t>(info.st_size));
-		if (read_fully(file, contents->data(), contents->size()) != info.st_size)
+		if (read_fully(file.Get(), contents->data(), contents->size()) != info.st_size)
 			status = B_IO_ERROR;
 	}
-	close(file);
 	return status;
 }
 

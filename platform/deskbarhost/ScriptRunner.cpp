@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -215,25 +216,33 @@ status_t ScriptRunner::_Load(const ScriptCommand& command, std::string* error)
 	return status;
 }
 
-status_t ScriptRunner::_MoveToItem(const ScriptCommand& command, std::string* error)
+status_t ScriptRunner::_WithItemView(const std::string& name, std::string* error,
+                                     const std::function<void(BView*, BWindow*)>& use)
 {
 	BWindow* window = mHost.TrayWindow();
 	if (window == nullptr || !window->Lock()) {
 		*error = "the tray is gone";
 		return B_ERROR;
 	}
-	BView* view = mHost.ItemView(command.argument.c_str());
-	BPoint centre;
-	if (view != nullptr) {
-		const BRect frame = view->ConvertToScreen(view->Bounds());
-		centre = BPoint(std::floor((frame.left + frame.right) / 2),
-		                std::floor((frame.top + frame.bottom) / 2));
-	}
+	BView* view = mHost.ItemView(name.c_str());
+	if (view != nullptr)
+		use(view, window);
 	window->Unlock();
 	if (view == nullptr) {
-		*error = "no item named " + command.argument;
+		*error = "no item named " + name;
 		return B_NAME_NOT_FOUND;
 	}
+	return B_OK;
+}
+
+status_t ScriptRunner::_MoveToItem(const ScriptCommand& command, std::string* error)
+{
+	BPoint centre;
+	const status_t status = _WithItemView(command.argument, error, [&](BView* view, BWindow*) {
+		centre = centre_of(view->ConvertToScreen(view->Bounds()));
+	});
+	if (status != B_OK)
+		return status;
 	DisplayServer::Default().MovePointer(centre);
 	return B_OK;
 }
@@ -259,27 +268,20 @@ status_t ScriptRunner::_Snapshot(const ScriptCommand& command, std::string* erro
 
 status_t ScriptRunner::_SnapshotItem(const ScriptCommand& command, std::string* error)
 {
-	BWindow* window = mHost.TrayWindow();
-	if (window == nullptr || !window->Lock()) {
-		*error = "the tray is gone";
-		return B_ERROR;
-	}
-	BView* view = mHost.ItemView(command.source.c_str());
 	BRect frame;
-	if (view != nullptr)
+	int32 token = -1;
+	status_t status = _WithItemView(command.source, error, [&](BView* view, BWindow* window) {
 		frame = view->ConvertToParent(view->Bounds());
-	const int32 token = window->_ServerToken();
-	window->Unlock();
-	if (view == nullptr) {
-		*error = "no item named " + command.source;
-		return B_NAME_NOT_FOUND;
-	}
+		token = window->_ServerToken();
+	});
+	if (status != B_OK)
+		return status;
 
 	// The tray view fills the window, so the item's frame in it is its
 	// place in the window's pixels.
 	Surface pixels;
 	Surface item;
-	status_t status = DisplayServer::Default().ReadWindow(token, &pixels);
+	status = DisplayServer::Default().ReadWindow(token, &pixels);
 	if (status == B_OK)
 		status = crop(pixels, frame, &item);
 	if (status == B_OK)
@@ -371,20 +373,9 @@ status_t ScriptRunner::_PlaceOf(const ScriptCommand& command, BPoint* where, std
 		*where = command.where;
 		return B_OK;
 	}
-	BWindow* window = mHost.TrayWindow();
-	if (window == nullptr || !window->Lock()) {
-		*error = "the tray is gone";
-		return B_ERROR;
-	}
-	BView* view = mHost.ItemView(command.item.c_str());
-	if (view != nullptr)
+	return _WithItemView(command.item, error, [&](BView* view, BWindow*) {
 		*where = centre_of(view->ConvertToScreen(view->Bounds()));
-	window->Unlock();
-	if (view == nullptr) {
-		*error = "no item named " + command.item;
-		return B_NAME_NOT_FOUND;
-	}
-	return B_OK;
+	});
 }
 
 status_t ScriptRunner::_Press(const ScriptCommand& command, std::string* error)
@@ -532,18 +523,11 @@ status_t ScriptRunner::_Send(const ScriptCommand& command, std::string* error)
 	status_t status = read_message(command.argument, &message, error);
 	if (status != B_OK)
 		return status;
-	BWindow* window = mHost.TrayWindow();
-	if (window == nullptr || !window->Lock()) {
-		*error = "the tray is gone";
-		return B_ERROR;
-	}
-	BView* view = mHost.ItemView(command.source.c_str());
-	const BMessenger target = view != nullptr ? BMessenger(view) : BMessenger();
-	window->Unlock();
-	if (view == nullptr) {
-		*error = "no item named " + command.source;
-		return B_NAME_NOT_FOUND;
-	}
+	BMessenger target;
+	status = _WithItemView(command.source, error,
+	                       [&](BView* view, BWindow*) { target = BMessenger(view); });
+	if (status != B_OK)
+		return status;
 	status = target.SendMessage(&message);
 	if (status != B_OK)
 		*error = "cannot send to " + command.source;

@@ -13,10 +13,13 @@
 #include <ScriptCommand.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class BMenu;
 class BMenuItem;
+class BView;
+class BWindow;
 
 namespace BPrivate {
 
@@ -48,6 +51,10 @@ public:
 
 private:
 	status_t _Load(const ScriptCommand& command, std::string* error);
+	// Calls use with the item's view and the tray window while the tray is
+	// locked; the errors of a tray that is gone or has no such item.
+	status_t _WithItemView(const std::string& name, std::string* error,
+	                       const std::function<void(BView*, BWindow*)>& use);
 	status_t _MoveToItem(const ScriptCommand& command, std::string* error);
 	status_t _Snapshot(const ScriptCommand& command, std::string* error);
 	status_t _SnapshotItem(const ScriptCommand& command, std::string* error);

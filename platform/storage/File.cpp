@@ -8,6 +8,7 @@
 
 #include <BEntry.h>
 #include <DeviceRoot.h>
+#include <FileDescriptor.h>
 #include <Path.h>
 
 #include "StorageErrors.h"
@@ -233,11 +234,10 @@ ssize_t BFile::_ReadPublished(off_t position, void* buffer, size_t size) const
 	// A publisher may replace the file instead of rewriting it, so the current
 	// text is whatever the path names now; a FIFO put there instead is opened
 	// without waiting, and gives no text.
-	int descriptor = open(mPublishedPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (descriptor < 0)
+	const BPrivate::FileDescriptor descriptor(
+	    open(mPublishedPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+	if (!descriptor.IsValid())
 		return BPrivate::status_for_errno(errno);
-	ssize_t count = pread(descriptor, buffer, size, position);
-	int error = errno;
-	close(descriptor);
-	return count < 0 ? BPrivate::status_for_errno(error) : count;
+	const ssize_t count = pread(descriptor.Get(), buffer, size, position);
+	return count < 0 ? BPrivate::status_for_errno(errno) : count;
 }

@@ -9,6 +9,7 @@
 
 #include <BEntry.h>
 #include <DeviceRoot.h>
+#include <FileDescriptor.h>
 #include <Path.h>
 
 #include "StorageErrors.h"
@@ -101,24 +102,19 @@ status_t BNode::_Open(const char* realPath, int openFlags, bool rejectDirectory)
 {
 	_Close();
 	// Descriptors must not leak into the programs the platform starts.
-	int descriptor = open(realPath, openFlags | O_CLOEXEC | O_NONBLOCK, 0666);
-	if (descriptor < 0)
+	BPrivate::FileDescriptor descriptor(open(realPath, openFlags | O_CLOEXEC | O_NONBLOCK, 0666));
+	if (!descriptor.IsValid())
 		return mStatus = BPrivate::status_for_errno(errno);
-	int statusFlags = fcntl(descriptor, F_GETFL);
-	if (statusFlags < 0 || fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
-		int error = errno;
-		close(descriptor);
-		return mStatus = BPrivate::status_for_errno(error);
-	}
+	int statusFlags = fcntl(descriptor.Get(), F_GETFL);
+	if (statusFlags < 0 || fcntl(descriptor.Get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0)
+		return mStatus = BPrivate::status_for_errno(errno);
 
 	if (rejectDirectory) {
 		struct stat info;
-		if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-			close(descriptor);
+		if (fstat(descriptor.Get(), &info) != 0 || S_ISDIR(info.st_mode))
 			return mStatus = B_IS_A_DIRECTORY;
-		}
 	}
-	mDescriptor = descriptor;
+	mDescriptor = descriptor.Release();
 	return mStatus = B_OK;
 }
 

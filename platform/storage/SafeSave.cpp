@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <DescriptorIO.h>
+#include <FileDescriptor.h>
 
 #include "StorageErrors.h"
 #include "StoragePaths.h"
@@ -23,8 +24,6 @@ namespace {
 // A temporary file is named "<leaf>.tmp-<pid>-<sequence>": the pid tells
 // whether the process that made it may still be saving.
 constexpr char kTemporaryInfix[] = ".tmp-";
-// What saves before this naming used, one fixed name beside the file.
-constexpr char kFixedTemporarySuffix[] = ".tmp";
 constexpr mode_t kTemporaryMode = 0600;
 constexpr mode_t kPermissionBits = 07777;
 // Names stay free unless something creates them on purpose; this many taken
@@ -91,9 +90,6 @@ pid_t temporary_owner(std::string_view name, std::string_view leaf)
 
 bool is_stale_temporary(const char* name, std::string_view leaf)
 {
-	const std::string fixedName = std::string(leaf) + kFixedTemporarySuffix;
-	if (fixedName == name)
-		return true;
 	return process_has_ended(temporary_owner(name, leaf));
 }
 
@@ -128,13 +124,10 @@ status_t resolved_path(const char* path, std::string* resolved)
 // Makes the rename itself last; failing to is not failing to save.
 void sync_directory(const std::string& directory)
 {
-	const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (descriptor < 0)
-		return;
-	if (fsync(descriptor) != 0) {
+	const FileDescriptor descriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	if (descriptor.IsValid() && fsync(descriptor.Get()) != 0) {
 		// Some file systems cannot sync a directory; the rename stands.
 	}
-	close(descriptor);
 }
 
 } // namespace

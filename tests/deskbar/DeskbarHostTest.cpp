@@ -1,5 +1,7 @@
 #include "DeskbarTestFixture.h"
 
+#include <CalidraBuildStamp.h>
+
 #include <BEntry.h>
 #include <Deskbar.h>
 #include <Entry.h>
@@ -126,6 +128,22 @@ TEST_F(DeskbarHostTest, ModulesThatWouldHangOrCrashTheHostAreNeverOpened)
 	EXPECT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
 }
 
+TEST_F(DeskbarHostTest, AModuleOfAnotherBuildIsRefusedBeforeItIsMapped)
+{
+	StartForgetful();
+	const std::string app = std::filesystem::canonical(DESKBAR_FOREIGN_APP).string();
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(host.AddItem(app.c_str()), B_ERROR);
+	const std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(said, "deskbar: cannot load the item of " + app + ": " + app +
+	                    "-item.so was built by another build of the platform; this host is " +
+	                    CALIDRA_BUILD_STAMP + "\n");
+	std::ifstream maps("/proc/self/maps");
+	const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+	EXPECT_EQ(mapped.find(app + "-item.so"), std::string::npos) << "the module was mapped";
+	EXPECT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+}
+
 TEST_F(DeskbarHostTest, AnItemWhoseLoadingDidNotFinishIsSkippedOnceThenForgotten)
 {
 	ASSERT_EQ(host.Start(Options()), B_OK);
@@ -159,6 +177,53 @@ TEST_F(DeskbarHostTest, AnItemWhoseLoadingDidNotFinishIsSkippedOnceThenForgotten
 	host.Stop();
 	EXPECT_EQ(start("once forgotten"), "");
 	EXPECT_EQ(host.CountItems(), 0);
+}
+
+TEST_F(DeskbarHostTest, ARememberedItemWhoseModuleIsDamagedIsSkippedUntilItLoadsAgain)
+{
+	const std::string app = Directory() + "/damaged-once";
+	const std::string module = app + "-item.so";
+	std::filesystem::copy_file(DESKBAR_TEST_APP, app);
+	const std::vector<char> whole = [] {
+		std::ifstream file(std::string(DESKBAR_TEST_APP) + "-item.so", std::ios::binary);
+		return std::vector<char>(std::istreambuf_iterator<char>(file), {});
+	}();
+	// Put in place under a new inode: the host of this process has the
+	// module mapped, and its pages must not change under it.
+	const auto put_module = [&](size_t length) {
+		std::ofstream(module + ".new", std::ios::binary).write(whole.data(), length);
+		std::filesystem::rename(module + ".new", module);
+	};
+	put_module(whole.size());
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	ASSERT_EQ(host.AddItem(app.c_str()), B_OK);
+	host.Stop();
+	const auto start = [this](const char* what) {
+		SCOPED_TRACE(what);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(host.Start(Options()), B_OK);
+		const std::string said = testing::internal::GetCapturedStderr();
+		const size_t count = host.CountItems();
+		host.Stop();
+		return std::make_pair(said, count);
+	};
+
+	put_module(8192);
+	EXPECT_EQ(start("cut short"),
+	          std::make_pair("deskbar: skipping the item of " + app + ": " + module +
+	                             " is cut short: a segment lies past its end; remembered until "
+	                             "it loads again\n",
+	                         size_t(0)));
+	EXPECT_EQ(start("still cut short").second, 0u);
+	put_module(whole.size());
+	EXPECT_EQ(start("whole again"), std::make_pair(std::string(), size_t(1)));
+
+	std::filesystem::remove(module);
+	std::filesystem::remove(app);
+	EXPECT_EQ(start("gone"), std::make_pair("deskbar: forgetting the item of " + app +
+	                                            ": no item module " + module + "\n",
+	                                        size_t(0)));
+	EXPECT_EQ(start("once forgotten"), std::make_pair(std::string(), size_t(0)));
 }
 
 TEST_F(DeskbarHostTest, AJournalCutShortMarksNothing)

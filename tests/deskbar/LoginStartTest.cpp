@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "DesktopSession.h"
 #include "HostProcessFixture.h"
 
@@ -81,6 +83,22 @@ TEST(LoginStartEntry, ExecQuotesOnlyWhatTheLineWouldReadOtherwise)
 	}
 }
 
+// An entry as a user leaves it after editing: a comment, a translation, an
+// old Exec, a key that kept it off, a key of the session's, an action.
+constexpr char kEditedEntry[] = "# my login programs\n"
+                                "[Desktop Entry]\n"
+                                "Type=Application\n"
+                                "Name=Deskbar\n"
+                                "Name[de]=Startleiste\n"
+                                "Exec=/opt/old/deskbar\n"
+                                "Hidden=true\n"
+                                "X-GNOME-Autostart-Delay=10\n"
+                                "Actions=Quit;\n"
+                                "\n"
+                                "[Desktop Action Quit]\n"
+                                "Name=Quit\n"
+                                "Exec=pkill deskbar\n";
+
 // What the desktop's own checker says of the entry, for every path above,
 // and of the entries the build installs. Skipped, saying why, where the
 // checker is missing, except in CI ($CI set), where that is a failure.
@@ -99,11 +117,14 @@ TEST(LoginStartEntry, TheDesktopValidatorAcceptsEveryEntry)
 	const std::string written = scratch / "deskbar.desktop";
 	for (const ExecCase& entry : kExecCases) {
 		SCOPED_TRACE(entry.path);
-		std::ofstream(written) << AutostartEntry::Contents(entry.path);
-		std::string complaints;
-		EXPECT_TRUE(
-		    ChildProcess::Run({validator, written}, ChildProcess::EnvironmentWith({}), &complaints))
-		    << complaints;
+		for (const std::string& contents : {AutostartEntry::Contents(entry.path),
+		                                    AutostartEntry::Merged(kEditedEntry, entry.path)}) {
+			std::ofstream(written) << contents;
+			std::string complaints;
+			EXPECT_TRUE(ChildProcess::Run({validator, written}, ChildProcess::EnvironmentWith({}),
+			                              &complaints))
+			    << complaints << contents;
+		}
 	}
 	for (const char* installed : {CALIDRA_DESKTOP_ENTRY, DESKBAR_DESKTOP_ENTRY}) {
 		SCOPED_TRACE(installed);
@@ -156,8 +177,53 @@ TEST_F(LoginStartTest, OnWritesTheEntryOffRemovesIt)
 	ASSERT_TRUE(RunHost({"--autostart", "off"}, &output));
 	EXPECT_EQ(output, "Removed " + EntryPath() + ": the Deskbar no longer starts at login.\n");
 	EXPECT_FALSE(std::filesystem::exists(EntryPath()));
-	// Off when it is already off is no error.
+	// Off when it is already off is no error, and says so.
 	EXPECT_TRUE(RunHost({"--autostart", "off"}, &output));
+	EXPECT_EQ(output, "No " + EntryPath() + ": the Deskbar already does not start at login.\n");
+}
+
+TEST_F(LoginStartTest, OnOverAnEditedEntryKeepsTheUsersLinesAndMode)
+{
+	std::filesystem::create_directories(AutostartFolder());
+	std::ofstream(EntryPath()) << kEditedEntry;
+	std::filesystem::permissions(EntryPath(), std::filesystem::perms(0600));
+
+	std::string output;
+	ASSERT_TRUE(RunHost({"--autostart", "on"}, &output));
+	EXPECT_EQ(Read(EntryPath()), std::string("# my login programs\n"
+	                                         "[Desktop Entry]\n"
+	                                         "Type=Application\n"
+	                                         "Name=Deskbar\n"
+	                                         "Name[de]=Startleiste\n"
+	                                         "Exec=") +
+	                                 kDeskbarExecutable +
+	                                 "\n"
+	                                 "X-GNOME-Autostart-Delay=10\n"
+	                                 "Actions=Quit;\n"
+	                                 "\n"
+	                                 "Comment=The tray, with the items it showed when it "
+	                                 "last stopped\n"
+	                                 "Terminal=false\n"
+	                                 "NoDisplay=true\n"
+	                                 "[Desktop Action Quit]\n"
+	                                 "Name=Quit\n"
+	                                 "Exec=pkill deskbar\n");
+	EXPECT_EQ(std::filesystem::status(EntryPath()).permissions(), std::filesystem::perms(0600));
+}
+
+TEST_F(LoginStartTest, OnLeavesWhatIsNoEntryAlone)
+{
+	std::filesystem::create_directories(AutostartFolder());
+	ASSERT_EQ(mkfifo(EntryPath().c_str(), 0600), 0);
+	const std::string log = Directory() + "/log";
+	ChildProcess host;
+	ASSERT_TRUE(host.Start({kDeskbarExecutable, "--autostart", "on"},
+	                       ChildProcess::EnvironmentWith({"XDG_CONFIG_HOME=" + ConfigFolder()}),
+	                       log, ChildProcess::OutputMode::kTruncate));
+	EXPECT_EQ(ChildProcess::ExitCode(host.Wait()), 1);
+	EXPECT_EQ(host.Output(),
+	          "deskbar: " + EntryPath() + " is not an autostart entry; left as it is\n");
+	EXPECT_TRUE(std::filesystem::is_fifo(EntryPath()));
 }
 
 TEST_F(LoginStartTest, NothingElseWritesAnEntry)

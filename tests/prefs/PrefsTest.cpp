@@ -718,7 +718,8 @@ TEST_F(PrefsTest, ADanglingLinkIsFollowedAndItsTargetCreated)
 
 TEST_F(PrefsTest, LeftoverTemporaryFilesNeitherRedirectTheSaveNorStay)
 {
-	// The name earlier saves used, left as a link to a file it must not touch.
+	// A name like a temporary's but of no save, a link to a file the save
+	// must not touch: neither followed nor removed.
 	const std::string victim = mTemp / "victim";
 	write_whole_file(victim, "not settings");
 	std::filesystem::create_symlink(victim, mTemp / "Calidra.tmp");
@@ -733,7 +734,7 @@ TEST_F(PrefsTest, LeftoverTemporaryFilesNeitherRedirectTheSaveNorStay)
 	}
 	EXPECT_EQ(read_whole_file(victim), "not settings");
 	EXPECT_FALSE(std::filesystem::is_symlink(SettingsFile()));
-	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mTemp / "Calidra.tmp")));
+	EXPECT_TRUE(std::filesystem::is_symlink(mTemp / "Calidra.tmp"));
 	EXPECT_FALSE(std::filesystem::exists(ended));
 	EXPECT_EQ(read_whole_file(running), "a save in progress");
 	Prefs reloaded;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SafeSave.h>
 #include <ScratchDirectory.h>
 
@@ -46,6 +49,21 @@ TEST(SafeSaveTest, ASaveIsFinishedByItsCommit)
 	EXPECT_EQ(save.Commit("new", 3), B_OK);
 	EXPECT_EQ(save.Commit("again", 5), B_NO_INIT);
 	EXPECT_EQ(read_whole_file(path), "new");
+}
+
+TEST(SafeSaveTest, AFifoPutInTheFilesPlaceBeforeTheCommitIsLeftAlone)
+{
+	ScratchDirectory temp;
+	const std::string path = temp / "settings";
+	write_whole_file(path, "old");
+	BPrivate::SafeSave save(path.c_str());
+	ASSERT_EQ(save.InitCheck(), B_OK);
+	ASSERT_EQ(unlink(path.c_str()), 0);
+	ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+	EXPECT_EQ(save.Commit("new", 3), B_BAD_TYPE);
+	EXPECT_TRUE(std::filesystem::is_fifo(path));
+	EXPECT_EQ(names_in(temp.Path()), std::vector<std::string>{"settings"});
 }
 
 } // namespace

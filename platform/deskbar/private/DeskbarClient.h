@@ -5,6 +5,7 @@
 #ifndef _DESKBAR_CLIENT_H
 #define _DESKBAR_CLIENT_H
 
+#include <FileDescriptor.h>
 #include <SupportDefs.h>
 
 #include <string>
@@ -30,7 +31,7 @@ public:
 	static std::string Unreachable(status_t status);
 
 private:
-	static int _Connect(const std::string& path);
+	static FileDescriptor _Connect(const std::string& path);
 	static status_t _StartHost();
 	static std::string _FindHostExecutable();
 };

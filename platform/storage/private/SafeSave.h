@@ -37,8 +37,7 @@ public:
 	[[nodiscard]] status_t Commit(const void* data, size_t size);
 
 	// Removes the temporary files that saves of path by processes that have
-	// ended left behind: the ones of this process's own naming, and the
-	// single fixed name earlier saves used.
+	// ended left behind; a save still running keeps its own.
 	static void RemoveStaleTemporaries(const char* path);
 
 private:
