@@ -339,7 +339,7 @@ bool check_url(std::string_view board, std::string_view url, std::string& error)
 		const std::string_view rest = url.substr(scheme.size());
 		const std::string_view authority = rest.substr(0, rest.find('/'));
 		if (authority.find('@') != std::string_view::npos) {
-			error = "board " + std::string(board.substr(0, board.find(kModelSeparator))) +
+			error = "board " + kind_of(board) +
 			        ": the URL holds credentials; put them in a file named by token=FILE";
 			return false;
 		}
@@ -395,8 +395,7 @@ bool parse_remote_setting(std::string_view board, std::string_view text, RemoteS
 			continue;
 		if (key.field == &RemoteSource::instance && source.kind != RemoteSource::Kind::kQuery) {
 			error = "board " + quoted(kNodeExporter) +
-			        " takes no instance: its URL is the "
-			        "machine's own";
+			        " takes no instance: its URL is the machine's own";
 			return false;
 		}
 		source.*key.field = text.substr(key.prefix.size());
@@ -421,8 +420,8 @@ bool parse_remote_setting(std::string_view board, std::string_view text, RemoteS
 }
 
 // "remote:URL[,...]" or "prometheus:URL,instance=NAME[,...]"; `body` is
-// what follows the kind. Nothing but the URL is named in messages: a
-// setting may be a file's path, never a secret.
+// what follows the kind. Messages may repeat the option once its URL is
+// known to hold no credentials: the rest names files, never their secrets.
 bool parse_remote_board(std::string_view board, std::string_view body, RemoteSource& source,
                         std::vector<PinnedSlot>& pins, std::string& error)
 {
