@@ -35,6 +35,7 @@ constexpr ChipModel kDefaultModel = ChipModel::W83697HF;
 constexpr char kModelSeparator = ':';
 constexpr char kSettingSeparator = ',';
 constexpr char kValueSeparator = '=';
+constexpr char kEscape = '\\';
 
 constexpr const char* kUsage =
     "expected auto, sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], "
@@ -76,7 +77,7 @@ struct Setting
 
 std::string quoted(std::string_view text)
 {
-	return "\"" + std::string(text) + "\"";
+	return "\"" + printable(text) + "\"";
 }
 
 bool find_key(std::string_view name, Key& key, int32& index)
@@ -164,17 +165,22 @@ std::string kind_of(std::string_view board)
 	return std::string(board.substr(0, board.find(kModelSeparator)));
 }
 
+// A separator after a '\\' belongs to the part: a channel's label may hold
+// one (HwmonChannel.h).
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
 	std::vector<std::string_view> parts;
 	size_t start = 0;
-	while (true) {
-		const size_t end = text.find(separator, start);
-		parts.push_back(text.substr(start, end - start));
-		if (end == std::string_view::npos)
-			return parts;
-		start = end + 1;
+	for (size_t i = 0; i < text.size(); i++) {
+		if (text[i] == kEscape)
+			i++;
+		else if (text[i] == separator) {
+			parts.push_back(text.substr(start, i - start));
+			start = i + 1;
+		}
 	}
+	parts.push_back(text.substr(start));
+	return parts;
 }
 
 // `part` is "" or ":MODEL".
@@ -309,7 +315,7 @@ std::string sensors_notice(const HwmonBoard& hwmon, const std::string& root)
 {
 	const std::string slots = hwmon.Describe();
 	if (slots.empty())
-		return "no sensor of " + root + " fills a slot: every slot reads as unconnected";
+		return "no sensor of " + printable(root) + " fills a slot: every slot reads as unconnected";
 	return "this machine's sensors: " + slots;
 }
 
@@ -468,16 +474,20 @@ Board make_remote_board(std::string_view board, RemoteSource::Kind kind, std::st
 	return made;
 }
 
+// A machine with any sensor of its own shows it, and its empty slots read
+// as unconnected inputs: the drifting readings are only for a machine
+// without any.
 Board make_automatic_board(const BoardEnvironment& environment)
 {
-	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot),
-	                                          std::vector<PinnedSlot>(), environment.readDeadline);
-	if (!hwmon->HasPlausibleTemperature()) {
+	std::vector<HwmonChannel> channels = scan_hwmon_tree(environment.hwmonRoot);
+	if (channels.empty()) {
 		return {std::make_shared<SimulatedChip>(kDefaultModel),
 		        nullptr,
-		        {"no plausible temperature in " + environment.hwmonRoot + ": a simulated " +
+		        {"no hwmon sensors in " + printable(environment.hwmonRoot) + ": a simulated " +
 		         chip_model_name(kDefaultModel) + " with drifting readings"}};
 	}
+	auto hwmon = std::make_shared<HwmonBoard>(std::move(channels), std::vector<PinnedSlot>(),
+	                                          environment.readDeadline);
 	Board made{live_chip(kDefaultModel, hwmon), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
 	return made;
@@ -488,7 +498,8 @@ Board make_automatic_board(const BoardEnvironment& environment)
 Board open_real_ports(const BoardEnvironment& environment, std::string& error)
 {
 	Board made;
-	const std::string owner = kernel_chip_owner(environment.roots);
+	// What /proc and /sys say is printed escaped, as a label is.
+	const std::string owner = printable(kernel_chip_owner(environment.roots));
 	if (!owner.empty()) {
 		if (!environment.forcePorts) {
 			error = "not using the real ports: " + owner +

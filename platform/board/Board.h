@@ -19,8 +19,8 @@
 //	                             and ca=FILE (the certificates to trust);
 //	                             prometheus takes max-age=SECONDS, how old
 //	                             a sample may be (3 by default).
-//	auto                         hwmon when a temperature slot gets a
-//	                             plausible reading, else sim (the default)
+//	auto                         hwmon when the machine has any hwmon
+//	                             channel, else sim (the default)
 //	ports                        the real ports through /dev/port, refused
 //	                             while a kernel driver owns the chip or when
 //	                             no known chip answers, unless forced

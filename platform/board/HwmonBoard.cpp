@@ -1,6 +1,5 @@
 #include "HwmonBoard.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include <OS.h>
@@ -59,15 +58,6 @@ std::optional<int32> HwmonBoard::FanRpm(int32 slot) const
 	if (!value)
 		return std::nullopt;
 	return static_cast<int32>(std::lround(*value));
-}
-
-bool HwmonBoard::HasPlausibleTemperature() const
-{
-	for (int32 slot = 0; slot < SlotChoice::kSlots; slot++) {
-		if (Temperature(slot))
-			return true;
-	}
-	return false;
 }
 
 const HwmonReader& HwmonBoard::Reader() const

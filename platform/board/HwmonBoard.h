@@ -38,10 +38,6 @@ public:
 	std::optional<float> Temperature(int32 slot) const override;
 	std::optional<int32> FanRpm(int32 slot) const override;
 
-	// Whether a temperature slot has a plausible reading: a machine whose
-	// only sensors are of chips the choice does not know shows nothing.
-	bool HasPlausibleTemperature() const;
-
 	const HwmonReader& Reader() const;
 	HwmonReader& Reader();
 	const SlotChoice& Choice() const;

@@ -3,6 +3,7 @@
 #include <HostBoard.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace BPrivate {
 
@@ -40,7 +41,8 @@ std::string sensor_list_text(const HwmonBoard& board, const std::string& root,
 	const std::vector<HwmonChannel>& channels = board.Reader().Channels();
 	const std::vector<SensorReading> readings = board.Reader().Readings();
 	const SlotChoice& choice = board.Choice();
-	std::string text = "Sensors in " + root + "; pin a slot to a channel with --board " + option +
+	std::string text = "Sensors in " + printable(root) +
+	                   "; pin a slot to a channel with --board " + printable(option) +
 	                   ",temp0=ID,fan0=ID\n";
 	if (channels.empty())
 		return text + "(none)\n";
@@ -48,6 +50,10 @@ std::string sensor_list_text(const HwmonBoard& board, const std::string& root,
 	for (size_t i = 0; i < channels.size(); i++) {
 		const std::string slot = choice.SlotOf(i);
 		std::string identity = channels[i].identity.Text();
+		if (!channels[i].repeatedLabel.empty()) {
+			identity += " (by its attribute: the chip gives others its label \"" +
+			            printable(channels[i].repeatedLabel) + "\")";
+		}
 		if (!readings[i].value)
 			identity += " (" + readings[i].dropped + ")";
 		text +=
@@ -117,6 +123,11 @@ status_t print_sensor_list(const DeskbarOptions& options, std::string* error)
 	if (!parse_hwmon_pins(options.board, pins, *error))
 		return B_BAD_VALUE;
 	const BoardEnvironment environment = board_environment(options);
+	std::error_code ignored;
+	if (!std::filesystem::is_directory(environment.hwmonRoot, ignored)) {
+		*error = "no hwmon directory at " + printable(environment.hwmonRoot);
+		return B_ENTRY_NOT_FOUND;
+	}
 	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot), pins,
 	                         environment.readDeadline);
 	std::fputs(sensor_list_text(sensors, environment.hwmonRoot).c_str(), stdout);

@@ -33,7 +33,7 @@ HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::millis
     : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote))
 {
 	for (const HwmonChannel& channel : mChannels)
-		mStates.push_back({PlausibilityFilter(channel.kind, channel.isPch),
+		mStates.push_back({PlausibilityFilter(channel.kind, channel.limits),
 		                   SensorReading::Dropped("not read yet")});
 	mReadings.resize(mChannels.size(), SensorReading::Dropped("not read yet"));
 }

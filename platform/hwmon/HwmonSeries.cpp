@@ -1,5 +1,7 @@
 #include "HwmonSeries.h"
 
+#include "HwmonTree.h"
+
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -17,8 +19,11 @@ constexpr std::string_view kChipNameLabel = "chip_name";
 constexpr std::string_view kSensorLabel = "sensor";
 constexpr std::string_view kLabelLabel = "label";
 constexpr std::string_view kInstanceLabel = "instance";
-constexpr std::string_view kPchLabel = "PCH";
-constexpr std::string_view kPchChipPrefix = "pch_";
+constexpr std::string_view kCriticalSeries = "node_hwmon_temp_crit_celsius";
+constexpr std::string_view kEmergencySeries = "node_hwmon_temp_emergency_celsius";
+constexpr std::string_view kTypeSeries = "node_hwmon_temp_type";
+// Beyond any tempN_type a driver writes.
+constexpr double kLargestType = 1000;
 constexpr double kMillidegreesPerDegree = 1000;
 
 struct ReadingSeries
@@ -65,36 +70,47 @@ std::string input_of(std::string_view name, std::string_view chip, std::string_v
 }
 
 using ChannelKey = std::tuple<std::string, SensorKind, int32>;
+// A chip's `chip` label and a sensor's `sensor` label.
+using SensorKey = std::pair<std::string, std::string>;
 
-// A far side's text as it may stand in an identity and a one-line notice:
-// control characters become spaces, and the identity's own separators,
-// where they would split it, underscores.
-std::string identity_part(std::string_view text, std::string_view separators)
+// What the other series of a temperature tell: its critical point in °C
+// (crit, else emergency) and its type.
+struct SensorFacts
 {
-	std::string part(text);
-	for (char& c : part) {
-		if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
-			c = ' ';
-		else if (separators.find(c) != std::string_view::npos)
-			c = '_';
-	}
-	return part;
-}
+	std::optional<double> critical;
+	bool criticalIsCrit = false;
+	std::optional<double> type;
+};
 
-constexpr char kChipSeparators[] = {HwmonIdentity::kLabelSeparator, HwmonIdentity::kDeviceSeparator,
-                                    '\0'};
-constexpr char kDeviceSeparators[] = {HwmonIdentity::kDeviceSeparator, '\0'};
+void note_fact(const MetricSample& sample, const SensorKey& key,
+               std::map<SensorKey, SensorFacts>& facts)
+{
+	if (!std::isfinite(sample.value))
+		return;
+	SensorFacts& fact = facts[key];
+	if (sample.name == kCriticalSeries) {
+		fact.critical = sample.value;
+		fact.criticalIsCrit = true;
+	} else if (sample.name == kEmergencySeries && !fact.criticalIsCrit) {
+		fact.critical = sample.value;
+	} else if (sample.name == kTypeSeries && std::fabs(sample.value) < kLargestType) {
+		fact.type = sample.value;
+	}
+}
 
 } // namespace
 
 std::vector<HwmonChannel> hwmon_channels_of(const std::vector<MetricSample>& samples)
 {
 	std::map<std::string, std::string, std::less<>> chipNames;
-	std::map<std::pair<std::string, std::string>, std::string> sensorLabels;
+	std::map<SensorKey, std::string> sensorLabels;
+	std::map<SensorKey, SensorFacts> facts;
 	for (const MetricSample& sample : samples) {
 		const auto chip = sample.Label(kChipLabel);
 		if (!chip)
 			continue;
+		if (const auto sensor = sample.Label(kSensorLabel))
+			note_fact(sample, {std::string(*chip), std::string(*sensor)}, facts);
 		if (sample.name == kChipNames) {
 			// A chip without a name has no identity.
 			const auto name = sample.Label(kChipNameLabel);
@@ -121,20 +137,34 @@ std::vector<HwmonChannel> hwmon_channels_of(const std::vector<MetricSample>& sam
 			continue;
 		HwmonChannel channel;
 		channel.kind = series->kind;
-		channel.identity.chip = identity_part(name->second, kChipSeparators);
-		channel.identity.device = identity_part(*chip, kDeviceSeparators);
+		channel.identity.chip = name->second;
+		channel.identity.device = *chip;
 		channel.inputPath = input_of(series->name, *chip, *sensor);
-		const auto label = sensorLabels.find({std::string(*chip), std::string(*sensor)});
+		channel.attribute = *sensor;
+		const SensorKey key{std::string(*chip), std::string(*sensor)};
+		const auto label = sensorLabels.find(key);
 		channel.labelled = label != sensorLabels.end();
-		channel.identity.label = identity_part(channel.labelled ? label->second : *sensor, "");
-		channel.isPch =
-		    name->second.starts_with(kPchChipPrefix) ||
-		    (channel.labelled && channel.identity.label.find(kPchLabel) != std::string::npos);
+		channel.identity.label = channel.labelled ? label->second : std::string(*sensor);
+		if (channel.kind == SensorKind::kTemperature) {
+			channel.type = static_cast<int32>(facts[key].type.value_or(0));
+			channel.limits = {place_of(channel), std::nullopt};
+			if (const auto critical = facts[key].critical)
+				channel.limits.critical = critical_point(*critical);
+		}
 		found.emplace(ChannelKey(std::string(*chip), series->kind, *index), std::move(channel));
 	}
 	std::vector<HwmonChannel> channels;
-	for (auto& [key, channel] : found)
+	std::string chip;
+	size_t first = 0;
+	for (auto& [key, channel] : found) {
+		if (std::get<0>(key) != chip) {
+			replace_repeated_labels(channels, first);
+			chip = std::get<0>(key);
+			first = channels.size();
+		}
 		channels.push_back(std::move(channel));
+	}
+	replace_repeated_labels(channels, first);
 	return channels;
 }
 

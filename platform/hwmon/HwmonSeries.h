@@ -8,8 +8,9 @@
 //
 // Each temperature and fan series becomes the channel the local tree would
 // give: the chip's name from the chip-names series, the label from the
-// sensor-label series (else type and index), and the `chip` label as the
-// device. A channel's input is its series, written out as above without
+// sensor-label series (else type and index, as for a label the chip
+// repeats), the `chip` label as the device, and a temperature's critical
+// point and type from their series. A channel's input is its series, written out as above without
 // the value.
 #ifndef _HWMON_SERIES_H
 #define _HWMON_SERIES_H
@@ -27,7 +28,8 @@
 namespace BPrivate {
 
 // The metric names a query asks for, as one regular expression.
-constexpr char kHwmonSeriesPattern[] = "node_hwmon_(temp_celsius|fan_rpm|chip_names|sensor_label)";
+constexpr char kHwmonSeriesPattern[] = "node_hwmon_(temp_celsius|fan_rpm|chip_names|sensor_label"
+                                       "|temp_crit_celsius|temp_emergency_celsius|temp_type)";
 // The two that carry readings.
 constexpr char kHwmonReadingsPattern[] = "node_hwmon_(temp_celsius|fan_rpm)";
 

@@ -19,11 +19,28 @@ constexpr const char* kDeviceLink = "device";
 constexpr const char* kNameFile = "name";
 constexpr const char* kRuntimeStatus = "power/runtime_status";
 constexpr std::string_view kDevicesDirectory = "/devices/";
-constexpr std::string_view kPchLabel = "PCH";
-constexpr std::string_view kPchChipPrefix = "pch_";
+constexpr double kMillidegreesPerDegree = 1000;
+// A critical point below this is a driver's placeholder (many give 0), not
+// a limit any sensor inside a running machine stays under.
+constexpr double kLowestCritical = 50;
 
 // Chips of drives: reading them spins a sleeping disk up or keeps it awake.
 constexpr std::string_view kDriveChips[] = {"nvme", "drivetemp"};
+
+// Chips that measure a CPU or GPU die and nothing else.
+constexpr std::string_view kDieChips[] = {
+    "coretemp", "k10temp", "k8temp", "zenpower", "cpu_thermal", "amdgpu", "radeon", "nouveau",
+};
+
+// Labels of a die's temperature on the chips that also measure the board;
+// a trailing '*' matches any rest, case aside.
+constexpr std::string_view kDieLabels[] = {
+    "CPU",   "CPU Temperature", "CPU Package",   "GPU",    "GPU Temperature", "Tdie", "Tctl",
+    "Tccd*", "Package id *",    "Physical id *", "Core *", "PECI Agent *",    "edge", "junction",
+};
+
+// Labels of a probe of the air.
+constexpr std::string_view kAmbientLabels[] = {"*ambient*", "*outside*"};
 
 struct ChannelType
 {
@@ -93,6 +110,62 @@ bool is_drive_chip(std::string_view chip)
 	return std::find(std::begin(kDriveChips), std::end(kDriveChips), chip) != std::end(kDriveChips);
 }
 
+} // namespace
+
+SensorPlace place_of(const HwmonChannel& channel)
+{
+	for (std::string_view pattern : kAmbientLabels) {
+		if (channel.labelled && label_matches(pattern, channel.identity.label))
+			return SensorPlace::kAmbient;
+	}
+	const bool dieChip = std::find(std::begin(kDieChips), std::end(kDieChips),
+	                               channel.identity.chip) != std::end(kDieChips);
+	const bool dieLabel =
+	    channel.labelled &&
+	    std::any_of(std::begin(kDieLabels), std::end(kDieLabels), [&](std::string_view pattern) {
+		    return label_matches(pattern, channel.identity.label);
+	    });
+	if (dieChip || dieLabel || channel.TypeSaysCpu())
+		return SensorPlace::kDie;
+	return SensorPlace::kBoard;
+}
+
+std::optional<double> critical_point(double celsius)
+{
+	return celsius >= kLowestCritical ? std::optional(celsius) : std::nullopt;
+}
+
+void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first)
+{
+	for (size_t i = first; i < channels.size(); i++) {
+		if (!channels[i].labelled)
+			continue;
+		bool repeated = false;
+		for (size_t j = first; j < channels.size(); j++) {
+			repeated |= j != i && channels[j].kind == channels[i].kind && channels[j].labelled &&
+			            channels[j].identity.label == channels[i].identity.label;
+		}
+		if (repeated)
+			channels[i].repeatedLabel = channels[i].identity.label;
+	}
+	for (size_t i = first; i < channels.size(); i++) {
+		if (!channels[i].repeatedLabel.empty())
+			channels[i].identity.label = channels[i].attribute;
+	}
+}
+
+namespace {
+
+std::optional<double> critical_of(const fs::path& directory, const std::string& stem)
+{
+	for (const char* suffix : {"_crit", "_emergency"}) {
+		int32 millidegrees = 0;
+		if (parse_number(trimmed_line(directory / (stem + suffix)), millidegrees))
+			return critical_point(millidegrees / kMillidegreesPerDegree);
+	}
+	return std::nullopt;
+}
+
 // The channels of one chip, from the attribute directories in order; the
 // first directory to offer a channel wins.
 void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonChannel>& channels)
@@ -127,20 +200,44 @@ void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonC
 			HwmonChannel channel = common;
 			channel.kind = type->kind;
 			channel.inputPath = entry.path().string();
+			channel.attribute = stem;
 			channel.identity.label = trimmed_line(directory / (stem + "_label"));
 			channel.labelled = !channel.identity.label.empty();
 			if (!channel.labelled)
 				channel.identity.label = stem;
 			if (fs::exists(directory / (stem + "_fault"), error))
 				channel.faultPath = (directory / (stem + "_fault")).string();
-			channel.isPch =
-			    name.starts_with(kPchChipPrefix) ||
-			    (channel.labelled && channel.identity.label.find(kPchLabel) != std::string::npos);
+			if (channel.kind == SensorKind::kTemperature) {
+				parse_number(trimmed_line(directory / (stem + "_type")), channel.type);
+				channel.limits = {place_of(channel), critical_of(directory, stem)};
+			}
 			found.emplace(std::pair(type->kind, index), std::move(channel));
 		}
 	}
+	const size_t first = channels.size();
 	for (auto& [key, channel] : found)
 		channels.push_back(std::move(channel));
+	replace_repeated_labels(channels, first);
+}
+
+// Chips whose device the tree does not tell apart are told apart by their
+// hwmonN, which at least holds until the next boot.
+void tell_chips_apart(std::vector<HwmonChannel>& channels, const std::vector<std::string>& chipOf)
+{
+	std::vector<bool> alike(channels.size(), false);
+	for (size_t i = 0; i < channels.size(); i++) {
+		for (size_t j = i + 1; j < channels.size(); j++) {
+			if (chipOf[i] != chipOf[j] && channels[i].kind == channels[j].kind &&
+			    channels[i].identity == channels[j].identity)
+				alike[i] = alike[j] = true;
+		}
+	}
+	for (size_t i = 0; i < channels.size(); i++) {
+		if (alike[i]) {
+			std::string& device = channels[i].identity.device;
+			device += (device.empty() ? "" : "/") + chipOf[i];
+		}
+	}
 }
 
 } // namespace
@@ -164,8 +261,12 @@ std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root)
 	if (error)
 		devices.clear();
 	std::vector<HwmonChannel> channels;
-	for (const auto& [number, chip] : chips)
+	std::vector<std::string> chipOf;
+	for (const auto& [number, chip] : chips) {
 		scan_chip(chip, devices, channels);
+		chipOf.resize(channels.size(), chip.filename().string());
+	}
+	tell_chips_apart(channels, chipOf);
 	return channels;
 }
 

@@ -4,6 +4,7 @@
 #ifndef _HWMON_TREE_H
 #define _HWMON_TREE_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ constexpr const char* kDefaultHwmonRoot = "/sys/class/hwmon";
 // In the order of the chips' numbers, then temperatures before fans, each by
 // index. A missing or unreadable root has no channels.
 std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root);
+
+// What a channel's chip, label and type say of where it sits; for a tree's
+// channels and for another machine's alike.
+SensorPlace place_of(const HwmonChannel& channel);
+// A driver's critical point in °C, or nothing for a placeholder below any
+// real limit.
+std::optional<double> critical_point(double celsius);
+// A label the chip gives to more than one channel of a kind names none of
+// them: those channels, from `first` on (one chip's), are known by type and
+// index instead.
+void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first);
 
 } // namespace BPrivate
 

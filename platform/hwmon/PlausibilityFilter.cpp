@@ -16,7 +16,8 @@ bool within(double a, double b, double limit)
 
 } // namespace
 
-PlausibilityFilter::PlausibilityFilter(SensorKind kind, bool isPch) : mKind(kind), mIsPch(isPch)
+PlausibilityFilter::PlausibilityFilter(SensorKind kind, const SensorLimits& limits)
+    : mKind(kind), mLimits(limits)
 {
 }
 
@@ -38,8 +39,8 @@ SensorReading PlausibilityFilter::_JudgeTemperature(int64 millidegrees)
 	const double celsius = millidegrees / kMillidegreesPerDegree;
 	if (celsius <= kColdest)
 		return SensorReading::Dropped("at or below -40 °C");
-	if (mIsPch && millidegrees == 0)
-		return SensorReading::Dropped("a chipset sensor at 0 °C");
+	if (std::optional<SensorReading> dropped = _OutOfRange(celsius))
+		return *dropped;
 
 	const std::optional<double> previous = mLastSample;
 	mLastSample = celsius;
@@ -52,6 +53,28 @@ SensorReading PlausibilityFilter::_JudgeTemperature(int64 millidegrees)
 	}
 	mLastGood = celsius;
 	return SensorReading::Of(celsius);
+}
+
+std::optional<SensorReading> PlausibilityFilter::_OutOfRange(double celsius) const
+{
+	char why[64];
+	if (celsius <= kColdestInside && mLimits.place != SensorPlace::kAmbient)
+		return SensorReading::Dropped("at or below 0 °C inside the machine");
+	if (mLimits.place == SensorPlace::kDie) {
+		if (celsius > kHottestDie)
+			return SensorReading::Dropped("above 125 °C, hotter than a die runs");
+		return std::nullopt;
+	}
+	if (mLimits.critical) {
+		if (celsius > *mLimits.critical) {
+			std::snprintf(why, sizeof(why), "above its critical %.1f °C", *mLimits.critical);
+			return SensorReading::Dropped(why);
+		}
+		return std::nullopt;
+	}
+	if (celsius > kHottestBoard)
+		return SensorReading::Dropped("above 110 °C, hotter than a board runs");
+	return std::nullopt;
 }
 
 SensorReading PlausibilityFilter::_JudgeFan(int64 rpm) const

@@ -1,6 +1,7 @@
 #include "SlotChoice.h"
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -8,7 +9,9 @@ namespace BPrivate {
 
 namespace {
 
-// A chip name or a label; a trailing '*' matches any rest.
+constexpr int32 kAnyType = 0;
+
+// A chip name; a trailing '*' matches any rest.
 bool matches(std::string_view pattern, std::string_view text)
 {
 	if (pattern.ends_with('*'))
@@ -20,10 +23,18 @@ struct Rank
 {
 	std::string_view chip;
 	std::string_view label;
+	// A tempN_type the channel must have, or kAnyType.
+	int32 type = kAnyType;
+	// Only on a chip none of whose inputs says by its type that it is the
+	// CPU: a guess by index gives way to the chip's own word.
+	bool untypedChip = false;
 };
 
-// Best first. The Super-I/O drivers of the it87 and w83627 families give no
-// labels: their numbers follow the common board wiring.
+// Best first: the chips whose channels are known by name, the dedicated CPU
+// sensors before any board chip's guess; then any driver by its label; then
+// the chips of one channel that give no label. The Super-I/O drivers of the
+// it87 and w83627 families give no labels: their numbers follow the common
+// board wiring.
 constexpr Rank kCpuTemperature[] = {
     {"coretemp", "Package id *"},
     {"coretemp", "Physical id *"},
@@ -31,50 +42,73 @@ constexpr Rank kCpuTemperature[] = {
     {"zenpower", "Tdie"},
     {"k10temp", "Tctl"},
     {"zenpower", "Tctl"},
+    // Before Zen, k10temp's one temperature has no label.
+    {"k10temp", "temp1"},
+    {"cpu_thermal", "temp1"},
+    {"coretemp", "Core *"},
+    {"*", "*", kTypeAmdsi},
+    {"*", "*", kTypePeci},
     {"nct6*", "PECI Agent 0"},
     {"nct6*", "CPUTIN"},
     {"via686a", "temp2"},
-    {"it8*", "temp2"},
-    {"w83*", "temp2"},
-    {"cpu_thermal", "temp1"},
-    {"coretemp", "Core *"},
+    {"it8*", "temp2", kAnyType, true},
+    {"w83*", "temp2", kAnyType, true},
+    {"*", "CPU"},
+    {"*", "CPU Temperature"},
+    {"*", "Tdie"},
+    {"*", "Tctl"},
+    {"*", "Package id *"},
 };
 constexpr Rank kBoardTemperature[] = {
-    {"nct6*", "SYSTIN"}, {"via686a", "temp1"}, {"it8*", "temp1"},
-    {"w83*", "temp1"},   {"acpitz", "temp1"},
+    {"nct6*", "SYSTIN"},   {"via686a", "temp1"}, {"it8*", "temp1"},
+    {"w83*", "temp1"},     {"acpitz", "temp1"},  {"*", "System"},
+    {"*", "Motherboard*"}, {"*", "SYSTIN"},      {"*", "Mainboard*"},
 };
 constexpr Rank kSystemTemperature[] = {
-    {"via686a", "temp3"}, {"nct6*", "AUXTIN*"}, {"nct6*", "PCH_CHIP_TEMP"},
-    {"pch_*", "temp1"},   {"it8*", "temp3"},    {"w83*", "temp3"},
+    {"via686a", "temp3"}, {"nct6*", "AUXTIN*"}, {"nct6*", "PCH_CHIP_TEMP"}, {"pch_*", "temp1"},
+    {"it8*", "temp3"},    {"w83*", "temp3"},    {"*", "Chipset*"},          {"*", "PCH*"},
+    {"*", "VRM*"},        {"*", "AUXTIN*"},
 };
 constexpr Rank kOtherTemperature[] = {
-    {"nvme", "Composite"},
-    {"drivetemp", "temp1"},
-    {"amdgpu", "edge"},
+    {"nvme", "Composite"}, {"nvme", "temp1"}, {"drivetemp", "temp1"}, {"amdgpu", "edge"},
+    {"*", "Composite"},    {"*", "edge"},     {"radeon", "temp1"},    {"nouveau", "temp1"},
 };
 constexpr Rank kCpuFan[] = {
-    {"nct6*", "fan2"},    {"via686a", "fan1"},           {"it8*", "fan1"},    {"w83*", "fan1"},
-    {"thinkpad", "fan1"}, {"dell_smm", "Processor Fan"}, {"asus", "cpu_fan"},
+    {"nct6*", "fan2"},    {"via686a", "fan1"},           {"it8*", "fan1"},     {"w83*", "fan1"},
+    {"thinkpad", "fan1"}, {"dell_smm", "Processor Fan"}, {"asus", "cpu_fan"},  {"*", "CPU Fan*"},
+    {"*", "cpu_fan"},     {"*", "Processor Fan*"},       {"dell_smm", "fan1"}, {"gpio_fan", "fan1"},
+    {"pwmfan", "fan1"},
 };
 constexpr Rank kChassisFan[] = {
-    {"nct6*", "fan1"},
-    {"it8*", "fan2"},
-    {"w83*", "fan2"},
+    {"nct6*", "fan1"},    {"it8*", "fan2"},      {"w83*", "fan2"},
+    {"*", "System Fan*"}, {"*", "Chassis Fan*"}, {"*", "Motherboard Fan*"},
 };
 constexpr Rank kPowerFan[] = {
-    {"via686a", "fan2"},
-    {"nct6*", "fan3"},
-    {"it8*", "fan3"},
-    {"w83*", "fan3"},
+    {"via686a", "fan2"}, {"nct6*", "fan3"},          {"it8*", "fan3"},
+    {"w83*", "fan3"},    {"*", "Power Supply Fan*"}, {"*", "PSU*"},
 };
 constexpr Rank kOtherFan[] = {
     {"nct6*", "fan4"},
     {"thinkpad", "fan2"},
+    {"*", "System Fan*"},
+    {"*", "Chassis Fan*"},
 };
 
 constexpr std::span<const Rank> kTemperatureRanks[] = {kCpuTemperature, kBoardTemperature,
                                                        kSystemTemperature, kOtherTemperature};
 constexpr std::span<const Rank> kFanRanks[] = {kCpuFan, kChassisFan, kPowerFan, kOtherFan};
+
+constexpr int32 kCpuSlot = 0;
+
+// The fan slots after the CPU's take a fan that turns before an empty
+// header of the same rank.
+constexpr int32 kFirstSlotPreferringSpeed = 1;
+
+// A chip as one device's chip of one name.
+std::string chip_key(const HwmonChannel& channel)
+{
+	return channel.identity.chip + '@' + channel.identity.device;
+}
 
 const char* kind_prefix(SensorKind kind)
 {
@@ -125,18 +159,33 @@ SlotChoice::SlotChoice(const std::vector<HwmonChannel>& channels,
 			slot.missing = pin.identity;
 	}
 
-	auto choose = [&](SensorKind kind, int32 index, std::span<const Rank> ranks) {
+	std::set<std::string> typedChips;
+	for (const HwmonChannel& channel : channels) {
+		if (channel.TypeSaysCpu())
+			typedChips.insert(chip_key(channel));
+	}
+	auto accepts = [&](const Rank& rank, const HwmonChannel& channel) {
+		return matches(rank.chip, channel.identity.chip) &&
+		       label_matches(rank.label, channel.identity.label) &&
+		       (rank.type == kAnyType || channel.type == rank.type) &&
+		       !(rank.untypedChip && typedChips.contains(chip_key(channel)));
+	};
+	auto reading_of = [&](size_t i) {
+		return i < readings.size() ? readings[i] : SensorReading::Of(0);
+	};
+	auto choose = [&](SensorKind kind, int32 index, std::span<const Rank> ranks, bool turning) {
 		Slot& slot = _Slot(kind, index);
 		if (slot.channel || slot.missing)
 			return;
 		for (const Rank& rank : ranks) {
 			for (size_t i = 0; i < channels.size(); i++) {
-				const HwmonChannel& channel = channels[i];
-				const bool usable = i >= readings.size() || readings[i].value ||
-				                    readings[i].dropped == kDeviceAsleep;
-				if (taken[i] || channel.kind != kind || !usable ||
-				    !matches(rank.chip, channel.identity.chip) ||
-				    !matches(rank.label, channel.identity.label))
+				const SensorReading reading = reading_of(i);
+				const bool usable = reading.value || reading.dropped == kDeviceAsleep;
+				// An input whose type says it is the CPU is no other slot's.
+				const bool cpuElsewhere = kind == SensorKind::kTemperature && index != kCpuSlot &&
+				                          channels[i].TypeSaysCpu();
+				if (taken[i] || channels[i].kind != kind || !usable || cpuElsewhere ||
+				    (turning && reading.value.value_or(0) <= 0) || !accepts(rank, channels[i]))
 					continue;
 				slot.channel = i;
 				taken[i] = true;
@@ -145,8 +194,10 @@ SlotChoice::SlotChoice(const std::vector<HwmonChannel>& channels,
 		}
 	};
 	for (int32 i = 0; i < kSlots; i++) {
-		choose(SensorKind::kTemperature, i, kTemperatureRanks[i]);
-		choose(SensorKind::kFan, i, kFanRanks[i]);
+		choose(SensorKind::kTemperature, i, kTemperatureRanks[i], false);
+		if (i >= kFirstSlotPreferringSpeed)
+			choose(SensorKind::kFan, i, kFanRanks[i], true);
+		choose(SensorKind::kFan, i, kFanRanks[i], false);
 	}
 }
 

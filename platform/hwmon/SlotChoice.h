@@ -7,11 +7,15 @@
 // fan1 a chassis fan, fan2 the power supply's or an auxiliary fan, fan3 any
 // other. The default choice goes by chip name and label (type and index for
 // the drivers that give no labels), never by a channel's position in the
-// tree, down one ranked list per slot, and passes over channels whose first
-// reading was dropped. A pinned slot takes the channel its identity names:
-// the one matching device, chip and label, else the one matching chip and
-// label, else the only channel of that kind on a chip of that name. When
-// none matches, the slot is missing: it is never given another channel.
+// tree, down one ranked list per slot: the chips it knows by name, a
+// dedicated CPU sensor before a board chip's input whose type says it is
+// the CPU and that before a guess by index; then any driver's channel by
+// its label alone; then the unlabelled chips of a single channel. It passes
+// over channels whose first reading was dropped, and the fan slots after
+// the CPU's take a fan that turns before an empty header. A pinned slot takes the channel its
+// identity names: the one matching device, chip and label, else the one matching chip and label,
+// else the only channel of that kind on a chip of that name. When none matches, the slot is
+// missing: it is never given another channel.
 #ifndef _SLOT_CHOICE_H
 #define _SLOT_CHOICE_H
 

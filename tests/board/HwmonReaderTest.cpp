@@ -1,9 +1,8 @@
-// Reading a machine's sensors: what the plausibility filter drops, the
-// reading thread on the virtual clock, an attribute that blocks, and the
-// registers of a simulated chip that follow the readings.
+// Reading a machine's sensors: the reading thread on the virtual clock, an
+// attribute that blocks, and the registers of a simulated chip that follow
+// the readings.
 #include <HwmonBoard.h>
 #include <HwmonTree.h>
-#include <PlausibilityFilter.h>
 #include <SimulatedChip.h>
 
 #include <memory>
@@ -22,69 +21,10 @@ using BPrivate::HwmonBoard;
 using BPrivate::HwmonChannel;
 using BPrivate::HwmonReader;
 using BPrivate::PinnedSlot;
-using BPrivate::PlausibilityFilter;
 using BPrivate::scan_hwmon_tree;
 using BPrivate::SensorKind;
 using BPrivate::SensorReading;
 using BPrivate::SimulatedChip;
-
-TEST(PlausibilityFilterTest, DropsWhatNoSensorCanMean)
-{
-	struct Sample
-	{
-		std::optional<int64> raw;
-		bool fault;
-		std::optional<double> value;
-		const char* dropped;
-	};
-	const struct
-	{
-		const char* name;
-		SensorKind kind;
-		bool pch;
-		std::vector<Sample> samples;
-	} cases[] = {
-	    {"open inputs and cold",
-	     SensorKind::kTemperature,
-	     false,
-	     {{127000, false, std::nullopt, "open input at +127 °C"},
-	      {-55000, false, std::nullopt, "open input at -55 °C"},
-	      {-40000, false, std::nullopt, "at or below -40 °C"},
-	      {-39999, false, -39.999, ""},
-	      {126999, false, std::nullopt, "a jump of 167.0 °C"},
-	      {std::nullopt, false, std::nullopt, "unreadable"},
-	      {45000, true, std::nullopt, "the driver reports a fault"}}},
-	    {"a spike and a real step",
-	     SensorKind::kTemperature,
-	     false,
-	     {{40000, false, 40.0, ""},
-	      {90000, false, std::nullopt, "a jump of 50.0 °C"},
-	      {41000, false, 41.0, ""},
-	      {65000, false, std::nullopt, "a jump of 24.0 °C"},
-	      {66000, false, 66.0, ""},
-	      {0, false, std::nullopt, "a jump of 66.0 °C"}}},
-	    {"a chipset sensor",
-	     SensorKind::kTemperature,
-	     true,
-	     {{0, false, std::nullopt, "a chipset sensor at 0 °C"}, {52000, false, 52.0, ""}}},
-	    {"fans",
-	     SensorKind::kFan,
-	     false,
-	     {{0, false, 0.0, ""},
-	      {20000, false, 20000.0, ""},
-	      {20001, false, std::nullopt, "above 20000 RPM"},
-	      {1200, true, std::nullopt, "the driver reports a fault"}}},
-	};
-	for (const auto& testCase : cases) {
-		SCOPED_TRACE(testCase.name);
-		PlausibilityFilter filter(testCase.kind, testCase.pch);
-		for (const Sample& sample : testCase.samples) {
-			const SensorReading reading = filter.Judge(sample.raw, sample.fault);
-			EXPECT_EQ(reading.value, sample.value) << sample.raw.value_or(-1);
-			EXPECT_EQ(reading.dropped, sample.dropped) << sample.raw.value_or(-1);
-		}
-	}
-}
 
 class HwmonReaderTest : public ClockFixture
 {

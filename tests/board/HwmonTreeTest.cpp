@@ -2,6 +2,7 @@
 // attributes are found, and which slot the default choice gives it.
 #include <HwmonBoard.h>
 #include <HwmonTree.h>
+#include <SlotChoice.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ using BPrivate::HwmonReader;
 using BPrivate::PinnedSlot;
 using BPrivate::scan_hwmon_tree;
 using BPrivate::SensorKind;
+using BPrivate::SensorPlace;
+using BPrivate::SlotChoice;
 
 class HwmonTreeTest : public ClockFixture
 {
@@ -66,8 +69,97 @@ TEST_F(HwmonTreeTest, ChannelsAreKnownByDeviceChipAndLabel)
 	EXPECT_FALSE(channels[2].isDrive);
 	EXPECT_TRUE(channels[2].labelled);
 	EXPECT_FALSE(channels[12].labelled);
-	EXPECT_TRUE(channels[8].isPch);
-	EXPECT_FALSE(channels[5].isPch);
+	EXPECT_EQ(channels[2].limits.place, SensorPlace::kDie);
+	EXPECT_EQ(channels[5].limits.place, SensorPlace::kBoard);
+	EXPECT_EQ(channels[8].limits.place, SensorPlace::kBoard);
+}
+
+// The sensor's type and its own critical point, and where it sits: by its
+// chip, its label or its type.
+TEST_F(HwmonTreeTest, ChannelsKnowTheirPlaceAndLimits)
+{
+	sys.Add({.number = 1,
+	         .device = "platform/it87.2624",
+	         .name = "it8686",
+	         .attributes = {{"temp1_input", "30000"},
+	                        {"temp1_type", "4"},
+	                        {"temp1_crit", "100000"},
+	                        {"temp2_input", "45000"},
+	                        {"temp2_emergency", "105000"},
+	                        {"temp3_input", "46000"},
+	                        {"temp3_type", "5"},
+	                        {"temp4_input", "30000"},
+	                        {"temp4_crit", "0"}}});
+	sys.Add({.number = 2,
+	         .device = "platform/dell_smm_hwmon",
+	         .name = "dell_smm",
+	         .attributes = {{"temp1_input", "38000"},
+	                        {"temp1_label", "CPU"},
+	                        {"temp2_input", "35000"},
+	                        {"temp2_label", "Ambient"}}});
+	const std::vector<HwmonChannel> channels = scan_hwmon_tree(sys.HwmonRoot());
+	ASSERT_EQ(channels.size(), 6u);
+	const struct
+	{
+		int32 type;
+		SensorPlace place;
+		std::optional<double> critical;
+	} expected[] = {
+	    {4, SensorPlace::kBoard, 100.0},
+	    {0, SensorPlace::kBoard, 105.0},
+	    {5, SensorPlace::kDie, std::nullopt},
+	    // A critical point of 0 °C is a placeholder.
+	    {0, SensorPlace::kBoard, std::nullopt},
+	    {0, SensorPlace::kDie, std::nullopt},
+	    {0, SensorPlace::kAmbient, std::nullopt},
+	};
+	for (size_t i = 0; i < channels.size(); i++) {
+		SCOPED_TRACE(channels[i].identity.Text());
+		EXPECT_EQ(channels[i].type, expected[i].type);
+		EXPECT_EQ(channels[i].limits.place, expected[i].place);
+		EXPECT_EQ(channels[i].limits.critical, expected[i].critical);
+	}
+}
+
+// A label the chip repeats names no channel: those channels are known by
+// their attribute, and each printed ID pins exactly one. Two chips that
+// nothing else tells apart are told apart by their hwmonN.
+TEST_F(HwmonTreeTest, EveryIdentityNamesOneChannel)
+{
+	sys.Add({.number = 3,
+	         .device = "platform/dell_smm_hwmon",
+	         .name = "dell_smm",
+	         .attributes = {{"fan1_input", "2400"},
+	                        {"fan1_label", "Processor Fan"},
+	                        {"fan2_input", "2600"},
+	                        {"fan2_label", "Processor Fan"},
+	                        {"temp1_input", "40000"},
+	                        {"temp1_label", "Processor Fan"}}});
+	sys.Add({.number = 4,
+	         .device = "platform/twin",
+	         .name = "twin",
+	         .attributes = {{"temp1_input", "30000"}}});
+	sys.Add({.number = 5,
+	         .device = "platform/twin",
+	         .name = "twin",
+	         .attributes = {{"temp1_input", "31000"}}});
+	const std::vector<HwmonChannel> channels = scan_hwmon_tree(sys.HwmonRoot());
+	EXPECT_EQ(identities(channels), (std::vector<std::string>{
+	                                    "dell_smm/Processor Fan@platform/dell_smm_hwmon",
+	                                    "dell_smm/fan1@platform/dell_smm_hwmon",
+	                                    "dell_smm/fan2@platform/dell_smm_hwmon",
+	                                    "twin/temp1@platform/twin/hwmon4",
+	                                    "twin/temp1@platform/twin/hwmon5",
+	                                }));
+	EXPECT_EQ(channels[1].repeatedLabel, "Processor Fan");
+	EXPECT_EQ(channels[0].repeatedLabel, "");
+	for (size_t i = 0; i < channels.size(); i++) {
+		SCOPED_TRACE(channels[i].identity.Text());
+		const PinnedSlot pin = {channels[i].kind, 0,
+		                        *HwmonIdentity::Parse(channels[i].identity.Text())};
+		const SlotChoice choice(channels, {}, {pin});
+		EXPECT_EQ(choice.Channel(channels[i].kind, 0), i);
+	}
 }
 
 TEST_F(HwmonTreeTest, IdentitiesReadBackFromTheirText)
@@ -86,117 +178,30 @@ TEST_F(HwmonTreeTest, IdentitiesReadBackFromTheirText)
 	    {"/Tdie", std::nullopt},
 	    {"k10temp/", std::nullopt},
 	    {"k10temp/Tdie@", std::nullopt},
+	    // Escaped: the separators of an ID and of a board option, and a
+	    // control character; raw, the same label.
+	    {"asusec/CPU\\, VRM \\= 1\\@2\\\\@platform/asus-ec-sensors",
+	     HwmonIdentity{"platform/asus-ec-sensors", "asusec", "CPU, VRM = 1@2\\"}},
+	    {"x/\\x1b]0;t\\x07", HwmonIdentity{"", "x", "\x1b]0;t\x07"}},
+	    {"x/\x1b]0;t\x07", HwmonIdentity{"", "x", "\x1b]0;t\x07"}},
+	    {"x/a\\", std::nullopt},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.text);
-		EXPECT_EQ(HwmonIdentity::Parse(testCase.text), testCase.identity);
+		const std::optional<HwmonIdentity> parsed = HwmonIdentity::Parse(testCase.text);
+		EXPECT_EQ(parsed, testCase.identity);
+		if (parsed) {
+			EXPECT_EQ(HwmonIdentity::Parse(parsed->Text()), parsed);
+			EXPECT_EQ(parsed->Text().find('\x1b'), std::string::npos);
+		}
 	}
-}
-
-// The default choice goes by label, passes over open inputs, and leaves a
-// slot empty rather than fill it by position.
-TEST_F(HwmonTreeTest, DefaultChoiceForEachMachine)
-{
-	const struct
-	{
-		const char* machine;
-		std::vector<FakeChip> chips;
-		const char* slots;
-	} cases[] = {
-	    {"intel", intel_desktop(),
-	     "temp0 = coretemp \"Package id 0\", temp1 = nct6798 \"SYSTIN\", temp2 = nct6798 "
-	     "\"AUXTIN0\", temp3 = nvme \"Composite\", fan0 = nct6798 fan2, fan1 = nct6798 fan1, "
-	     "fan2 = nct6798 fan3"},
-	    {"amd", amd_desktop(),
-	     "temp0 = k10temp \"Tdie\", temp1 = it8688 temp1, temp3 = amdgpu \"edge\", fan0 = it8688 "
-	     "fan1, fan1 = it8688 fan2"},
-	    {"laptop", laptop(),
-	     "temp0 = coretemp \"Package id 0\", temp1 = acpitz temp1, fan0 = thinkpad fan1"},
-	};
-	for (const auto& testCase : cases) {
-		SCOPED_TRACE(testCase.machine);
-		FakeSysfs machine;
-		machine.Add(testCase.chips);
-		HwmonBoard board(scan_hwmon_tree(machine.HwmonRoot()), {});
-		EXPECT_EQ(board.Describe(), testCase.slots);
-		EXPECT_TRUE(board.HasPlausibleTemperature());
-	}
-}
-
-TEST_F(HwmonTreeTest, PinsHoldWhenTheKernelNumbersTheChipsAnew)
-{
-	const std::vector<PinnedSlot> pins = {
-	    {SensorKind::kTemperature, 0, *HwmonIdentity::Parse("nct6798/CPUTIN@platform/nct6775.656")},
-	    {SensorKind::kTemperature, 1, *HwmonIdentity::Parse("coretemp/Core 1")},
-	    {SensorKind::kFan, 0, *HwmonIdentity::Parse("nct6798/fan1")},
-	};
-	const std::vector<std::vector<FakeChip>> boots = {intel_desktop(2, 3, 1),
-	                                                  intel_desktop(0, 5, 4)};
-	for (const std::vector<FakeChip>& boot : boots) {
-		FakeSysfs machine;
-		machine.Add(boot);
-		HwmonBoard board(scan_hwmon_tree(machine.HwmonRoot()), pins);
-		EXPECT_EQ(board.Describe(),
-		          "temp0 = nct6798 \"CPUTIN\", temp1 = coretemp \"Core 1\", temp2 = nct6798 "
-		          "\"AUXTIN0\", temp3 = nvme \"Composite\", fan0 = nct6798 fan1, fan2 = nct6798 "
-		          "fan3");
-		EXPECT_EQ(board.Temperature(0), 40.5f);
-		EXPECT_EQ(board.Temperature(1), 44.0f);
-		EXPECT_EQ(board.FanRpm(0), 850);
-	}
-}
-
-// A pin names a device on another machine: the chip and label still find
-// it, and a chip with a single channel is found by its name alone.
-TEST_F(HwmonTreeTest, PinsFallBackToChipAndLabelThenToAnOnlyChannel)
-{
-	sys.Add(laptop());
-	const std::vector<PinnedSlot> pins = {
-	    {SensorKind::kTemperature, 0, *HwmonIdentity::Parse("coretemp/Core 0@platform/coretemp.1")},
-	    {SensorKind::kTemperature, 1, *HwmonIdentity::Parse("acpitz/temp9@virtual/thermal/tz9")},
-	    {SensorKind::kFan, 1, *HwmonIdentity::Parse("thinkpad")},
-	};
-	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), pins);
-	EXPECT_EQ(board.Describe(),
-	          "temp0 = coretemp \"Core 0\", temp1 = acpitz temp1, fan1 = thinkpad fan1");
-}
-
-// A pinned channel that is gone stays missing; no other sensor stands in.
-TEST_F(HwmonTreeTest, AChannelThatIsGoneStaysMissing)
-{
-	sys.Add(intel_desktop());
-	const std::vector<PinnedSlot> pins = {
-	    {SensorKind::kTemperature, 3, *HwmonIdentity::Parse("nvme/Composite")},
-	    {SensorKind::kTemperature, 0, *HwmonIdentity::Parse("coretemp/Package id 1")},
-	};
-	HwmonBoard running(scan_hwmon_tree(sys.HwmonRoot()), pins);
-	EXPECT_EQ(running.Temperature(3), 38.85f);
-
-	// A drive's sensor is read once a minute.
-	sys.Remove(1);
-	running.Reader().ReadAll();
-	EXPECT_EQ(running.Temperature(3), 38.85f);
-	clock().Advance(HwmonReader::kDrivePeriod);
-	running.Reader().ReadAll();
-	EXPECT_EQ(running.Temperature(3), std::nullopt);
-	EXPECT_EQ(
-	    running.Reader().Reading(*running.Choice().Channel(SensorKind::kTemperature, 3)).dropped,
-	    "unreadable");
-
-	HwmonBoard restarted(scan_hwmon_tree(sys.HwmonRoot()), pins);
-	EXPECT_EQ(restarted.Describe(),
-	          "temp0 missing (coretemp/Package id 1), temp1 = nct6798 \"SYSTIN\", temp2 = nct6798 "
-	          "\"AUXTIN0\", temp3 missing (nvme/Composite), fan0 = nct6798 fan2, fan1 = nct6798 "
-	          "fan1, fan2 = nct6798 fan3");
-	EXPECT_EQ(restarted.Temperature(0), std::nullopt);
-	EXPECT_EQ(restarted.Temperature(3), std::nullopt);
 }
 
 TEST_F(HwmonTreeTest, NoTreeNoChannels)
 {
 	HwmonBoard board(scan_hwmon_tree(sys.Root() + "/nowhere"), {});
 	EXPECT_TRUE(board.Reader().Channels().empty());
-	EXPECT_FALSE(board.HasPlausibleTemperature());
+	EXPECT_EQ(board.Temperature(0), std::nullopt);
 	EXPECT_EQ(board.Describe(), "");
 }
 

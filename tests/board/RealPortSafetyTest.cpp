@@ -90,6 +90,18 @@ TEST_F(RealPortSafetyTest, RefusedBesideAKernelDriverUnlessForced)
 	EXPECT_EQ(error.rfind("cannot open " + sys.Root() + "/no-port-device", 0), 0u) << error;
 }
 
+// What /proc says reaches the terminal escaped.
+TEST_F(RealPortSafetyTest, TheDriversNameIsPrintedEscaped)
+{
+	sys.AddFile("proc/ioports", "0290-0297 : it87\x1b]2;owned\x07\n");
+	BoardEnvironment environment;
+	environment.roots = Roots();
+	std::string error;
+	EXPECT_EQ(make_board("ports", environment, error).device, nullptr);
+	EXPECT_EQ(error.find_first_of("\x1b\x07"), std::string::npos) << error;
+	EXPECT_NE(error.find("it87\\x1b]2;owned\\x07"), std::string::npos) << error;
+}
+
 // A port device where every byte reads 0xFF, as an empty bus answers.
 TEST_F(RealPortSafetyTest, NoChipAnsweringIsRefusedUnlessForced)
 {
@@ -120,23 +132,29 @@ TEST_F(RealPortSafetyTest, AutoChoosesTheMachinesSensorsWhenItHasAny)
 	Board board = make_board("auto", environment, error);
 	EXPECT_EQ(board.hwmon, nullptr);
 	ASSERT_NE(std::dynamic_pointer_cast<SimulatedChip>(board.device), nullptr);
-	EXPECT_EQ(board.notices,
-	          (std::vector<std::string>{"no plausible temperature in " + sys.HwmonRoot() +
-	                                    ": a simulated w83697hf with drifting "
-	                                    "readings"}));
+	EXPECT_EQ(board.notices, (std::vector<std::string>{"no hwmon sensors in " + sys.HwmonRoot() +
+	                                                   ": a simulated w83697hf with drifting "
+	                                                   "readings"}));
 
-	// A chip no slot takes its channels from does not count.
+	// A chip no slot takes its channels from is still this machine: its
+	// slots read as unconnected inputs, never as drifting ones.
 	sys.Add({.number = 7,
 	         .device = "platform/applesmc.768",
 	         .name = "applesmc",
 	         .attributes = {{"temp1_input", "40000"}}});
 	board = make_board("auto", environment, error);
-	EXPECT_EQ(board.hwmon, nullptr);
+	ASSERT_NE(board.hwmon, nullptr);
+	auto chip = std::dynamic_pointer_cast<SimulatedChip>(board.device);
+	ASSERT_NE(chip, nullptr);
+	EXPECT_EQ(chip->RegisterValue(0, 0x27), 127);
+	EXPECT_EQ(board.notices,
+	          (std::vector<std::string>{"no sensor of " + sys.HwmonRoot() +
+	                                    " fills a slot: every slot reads as unconnected"}));
 
 	sys.Add(laptop());
 	board = make_board("auto", environment, error);
 	ASSERT_NE(board.hwmon, nullptr);
-	const auto chip = std::dynamic_pointer_cast<SimulatedChip>(board.device);
+	chip = std::dynamic_pointer_cast<SimulatedChip>(board.device);
 	ASSERT_NE(chip, nullptr);
 	EXPECT_EQ(chip->RegisterValue(0, 0x27), 52);
 	EXPECT_EQ(board.notices, (std::vector<std::string>{

@@ -189,7 +189,8 @@ TEST_F(RemoteSensorsTest, AQueryOfOneInstanceAndItsAnswer)
 	// The series of the instance, of the last three periods only.
 	EXPECT_THAT(server.Heads()[0],
 	            HasSubstr("GET /api/v1/query?query=%7B__name__%3D~%22node_hwmon_%28temp_celsius"
-	                      "%7Cfan_rpm%7Cchip_names%7Csensor_label%29%22%2Cinstance%3D%22nas%3A9100"
+	                      "%7Cfan_rpm%7Cchip_names%7Csensor_label%7Ctemp_crit_celsius"
+	                      "%7Ctemp_emergency_celsius%7Ctemp_type%29%22%2Cinstance%3D%22nas%3A9100"
 	                      "%22%7D%5B3s%5D HTTP/1.1"));
 	EXPECT_EQ(sensors.Fetch().failure,
 	          "HTTP 400: the server answers an error (bad_data): bad query");

@@ -168,6 +168,45 @@ TEST_F(SensorFileTest, ListSensorsExplainsEveryChoice)
 	              "fan2   missing      nct6798/fan3 (no channel matches)\n");
 }
 
+// What sysfs says reaches the terminal escaped, and the escaped ID, as the
+// raw one, pins its channel; a label the chip repeats is no ID.
+TEST_F(SensorFileTest, ListSensorsEscapesWhatTheTreeSays)
+{
+	const std::string hostile = "\x1b]0;owned\x07";
+	sys.Add({.number = 1,
+	         .device = "platform/dell_smm_hwmon",
+	         .name = "dell_smm",
+	         .attributes = {{"temp1_input", "40000"},
+	                        {"temp1_label", hostile},
+	                        {"temp2_input", "41000"},
+	                        {"temp2_label", "a,b=c"},
+	                        {"fan1_input", "2400"},
+	                        {"fan1_label", "Processor Fan"},
+	                        {"fan2_input", "2600"},
+	                        {"fan2_label", "Processor Fan"}}});
+	const std::string config = sys.Root() + "/config";
+	const std::string escaped = "dell_smm/\\x1b]0;owned\\x07";
+	for (const std::string& pin : {escaped, "dell_smm/" + hostile}) {
+		SCOPED_TRACE(pin);
+		const HostRun run =
+		    run_deskbar(config, {"--list-sensors", "--hwmon-root", sys.HwmonRoot(), "--board",
+		                         "hwmon,temp0=" + pin + ",temp1=dell_smm/a\\,b\\=c"});
+		EXPECT_EQ(run.status, 0);
+		EXPECT_EQ(run.output.find_first_of("\x1b\x07"), std::string::npos);
+		const std::string tail = "@platform/dell_smm_hwmon";
+		EXPECT_NE(run.output.find("temp0  40.0 °C      " + escaped + tail), std::string::npos)
+		    << run.output;
+		EXPECT_NE(run.output.find("temp1  41.0 °C      dell_smm/a\\,b\\=c" + tail),
+		          std::string::npos)
+		    << run.output;
+		EXPECT_NE(run.output.find("fan0   2400 RPM     dell_smm/fan1" + tail +
+		                          " (by its attribute: the chip gives others its label "
+		                          "\"Processor Fan\")"),
+		          std::string::npos)
+		    << run.output;
+	}
+}
+
 // The options file comes first; the command line wins.
 TEST_F(SensorFileTest, OptionsComeFromTheOptionsFile)
 {
@@ -185,9 +224,8 @@ TEST_F(SensorFileTest, OptionsComeFromTheOptionsFile)
 	    << run.output;
 
 	run = run_deskbar(config, {"--list-sensors", "--hwmon-root", sys.Root() + "/nowhere"});
-	EXPECT_EQ(run.output, "Sensors in " + sys.Root() +
-	                          "/nowhere; pin a slot to a channel with --board "
-	                          "hwmon,temp0=ID,fan0=ID\n(none)\n");
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.output, "deskbar: no hwmon directory at " + sys.Root() + "/nowhere\n");
 
 	std::ofstream(config + "/deskbar/options") << "--location bottom\n--scale 7\n";
 	run = run_deskbar(config, {"--list-sensors"});
