@@ -327,8 +327,8 @@ TEST_P(RemoteItemTest, ListSensorsShowsTheBoardsChannels)
 	                      "temp1  34.0 °C      nct6798/SYSTIN@platform_nct6775_656\n"
 	                      "-      40.5 °C      nct6798/CPUTIN@platform_nct6775_656\n"
 	                      "temp2  31.5 °C      nct6798/AUXTIN0@platform_nct6775_656\n"
-	                      "-      dropped      nct6798/PCH_CHIP_TEMP@platform_nct6775_656 (a "
-	                      "chipset sensor at 0 °C)\n"
+	                      "-      dropped      nct6798/PCH_CHIP_TEMP@platform_nct6775_656 (at or "
+	                      "below 0 °C inside the machine)\n"
 	                      "fan1   850 RPM      nct6798/fan1@platform_nct6775_656\n"
 	                      "fan0   1200 RPM     nct6798/fan2@platform_nct6775_656\n"
 	                      "fan2   650 RPM      nct6798/fan3@platform_nct6775_656\n");
