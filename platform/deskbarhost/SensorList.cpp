@@ -41,9 +41,8 @@ std::string sensor_list_text(const HwmonBoard& board, const std::string& root,
 	const std::vector<HwmonChannel>& channels = board.Reader().Channels();
 	const std::vector<SensorReading> readings = board.Reader().Readings();
 	const SlotChoice& choice = board.Choice();
-	std::string text = "Sensors in " + printable(root) +
-	                   "; pin a slot to a channel with --board " + printable(option) +
-	                   ",temp0=ID,fan0=ID\n";
+	std::string text = "Sensors in " + printable(root) + "; pin a slot to a channel with --board " +
+	                   printable(option) + ",temp0=ID,fan0=ID\n";
 	if (channels.empty())
 		return text + "(none)\n";
 	text += row("SLOT", "READING", "ID");
@@ -83,6 +82,22 @@ std::string instance_list_text(const std::string& url, const std::vector<std::st
 	return text;
 }
 
+// The board that reaches the same source, without its pins.
+std::string remote_board(const RemoteSource& source)
+{
+	const bool isQuery = source.kind == RemoteSource::Kind::kQuery;
+	std::string board = (isQuery ? "prometheus:" : "remote:") + source.url;
+	if (isQuery)
+		board += ",instance=" + source.instance;
+	if (!source.credentialsFile.empty())
+		board += ",token=" + source.credentialsFile;
+	if (!source.authorities.empty())
+		board += ",ca=" + source.authorities;
+	if (isQuery && source.maxAge != RemoteSource::kDefaultMaxAge)
+		board += ",max-age=" + std::to_string(source.maxAge.count());
+	return board;
+}
+
 status_t print_remote_list(const DeskbarOptions& options, const RemoteSource& source,
                            const std::vector<PinnedSlot>& pins, std::string* error)
 {
@@ -102,10 +117,7 @@ status_t print_remote_list(const DeskbarOptions& options, const RemoteSource& so
 		return B_OK;
 	}
 	const HwmonBoard sensors(remote, pins);
-	const std::string kind = source.kind == RemoteSource::Kind::kQuery
-	                             ? "prometheus:" + source.url + ",instance=" + source.instance
-	                             : "remote:" + source.url;
-	std::fputs(sensor_list_text(sensors, remote->Name(), kind).c_str(), stdout);
+	std::fputs(sensor_list_text(sensors, remote->Name(), remote_board(source)).c_str(), stdout);
 	return B_OK;
 }
 

@@ -247,7 +247,10 @@ protected:
 	{
 		if (GetParam().source == Source::kNodeExporter)
 			return "remote:" + mExporter.Url("/metrics");
-		return "prometheus:" + mPrometheus.Url() + ",instance=" + mExporter.Address();
+		// Ten scrapes' worth: a loaded machine may scrape late, and a first
+		// answer with no samples would show nothing.
+		return "prometheus:" + mPrometheus.Url() + ",instance=" + mExporter.Address() +
+		       ",max-age=10";
 	}
 
 	std::string SourceName() const
