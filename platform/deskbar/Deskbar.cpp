@@ -144,6 +144,10 @@ status_t BDeskbar::AddItem(entry_ref* addon, int32* id)
 			quit_unreachable(status);
 		if (reply.FindInt32(kErrorField, &status) != B_OK)
 			status = B_BAD_REPLY;
+		// A host whose tray does not take the request in time is as far out
+		// of reach as one that does not answer at all.
+		if (status == B_TIMED_OUT)
+			quit_unreachable(status);
 		if (status == B_OK && reply.FindInt32(kIdField, &newId) != B_OK)
 			status = B_BAD_REPLY;
 	}

@@ -16,16 +16,22 @@
 #include <TrayWindow.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <unistd.h>
 
 namespace BPrivate {
 
 namespace {
 
 constexpr bool kDefaultExpanded = true;
+// How often a busy tray's lock is tried again.
+constexpr auto kTrayLockRetry = std::chrono::milliseconds(1);
 
 bool keeps_expansion(deskbar_location location)
 {
@@ -107,6 +113,8 @@ struct DeskbarHost::State
 	// Remembered items left out of this run only: still remembered.
 	std::vector<RememberedItems::Entry> held;
 	std::atomic<int32> setLocationCalls{0};
+	// How the last save of the list ended.
+	status_t saveFailure = B_OK;
 
 	// Guarded by the tray window's lock.
 	std::vector<Item> items;
@@ -136,6 +144,7 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 	mState->location = options.location;
 	mState->expanded = kDefaultExpanded;
 	mState->setLocationCalls = 0;
+	mState->saveFailure = B_OK;
 
 	const TrayLayout empty = TrayLayout::Compute(BScreen().Frame(), options.location, {});
 	mState->window = new BPrivate::TrayWindow(empty.windowFrame);
@@ -165,11 +174,13 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 		}
 		if (status != B_OK) {
 			// The list belongs to the host that serves: left as it is.
+			_TellStarter();
 			mState->remembered.reset();
 			Stop();
 			return status;
 		}
 	}
+	_TellStarter();
 	for (const RememberedItems::Entry& entry : entries) {
 		if (_MayLoadAtStart(entry.path, &entry))
 			_RestoreRemembered(entry);
@@ -184,11 +195,21 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 	return B_OK;
 }
 
+void DeskbarHost::_TellStarter()
+{
+	if (mState->options.readyDescriptor >= 0)
+		close(mState->options.readyDescriptor);
+	mState->options.readyDescriptor = -1;
+}
+
 void DeskbarHost::Stop()
 {
 	BPrivate::TrayWindow* window = mState->window;
 	if (window == nullptr)
 		return;
+	// Requests waiting for a tray an item holds give up at once, so that
+	// the socket's threads can end.
+	window->AbandonWaits();
 	if (mState->server != nullptr) {
 		mState->server->Stop();
 		mState->server.reset();
@@ -214,6 +235,22 @@ void DeskbarHost::Stop()
 	mState->held.clear();
 }
 
+bool DeskbarHost::_LockTray() const
+{
+	if (mState->window == nullptr)
+		return false;
+	// Tried against real time: the lock's own timeout runs on the process
+	// clock, which a held tray may keep from moving (a script's virtual one).
+	const auto giveUp =
+	    std::chrono::steady_clock::now() + std::chrono::microseconds(kTrayAnswerTimeout);
+	while (mState->window->LockWithTimeout(0) != B_OK) {
+		if (std::chrono::steady_clock::now() >= giveUp)
+			return false;
+		std::this_thread::sleep_for(kTrayLockRetry);
+	}
+	return true;
+}
+
 bool DeskbarHost::IsRunning() const
 {
 	return mState->window != nullptr;
@@ -231,7 +268,7 @@ BView* DeskbarHost::TrayView() const
 
 BView* DeskbarHost::ItemView(const char* name) const
 {
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return nullptr;
 	Item* item = _FindItemByName(name);
 	BView* view = item != nullptr ? item->view : nullptr;
@@ -241,7 +278,7 @@ BView* DeskbarHost::ItemView(const char* name) const
 
 int32 DeskbarHost::CountItems() const
 {
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return 0;
 	const int32 count = static_cast<int32>(mState->items.size());
 	mState->window->Unlock();
@@ -251,7 +288,7 @@ int32 DeskbarHost::CountItems() const
 std::vector<std::string> DeskbarHost::ItemNames() const
 {
 	std::vector<std::string> names;
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return names;
 	for (const Item& item : mState->items)
 		names.push_back(item.view->Name() != nullptr ? item.view->Name() : "");
@@ -266,7 +303,7 @@ int32 DeskbarHost::CountSetLocationCalls() const
 
 BRect DeskbarHost::Frame() const
 {
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return BRect(0, 0, 0, 0);
 	const BRect frame = mState->window->Frame();
 	mState->window->Unlock();
@@ -277,7 +314,7 @@ deskbar_location DeskbarHost::Location(bool* isExpanded) const
 {
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
 	bool expanded = kDefaultExpanded;
-	if (mState->window != nullptr && mState->window->Lock()) {
+	if (_LockTray()) {
 		location = mState->location;
 		expanded = mState->expanded && keeps_expansion(location);
 		mState->window->Unlock();
@@ -291,7 +328,7 @@ status_t DeskbarHost::SetLocation(deskbar_location location, bool expanded)
 {
 	if (!is_valid_location(location))
 		return B_BAD_VALUE;
-	if (mState->window == nullptr || !mState->window->Lock())
+	if (!_LockTray())
 		return B_ERROR;
 	mState->setLocationCalls++;
 	mState->location = location;
@@ -309,7 +346,7 @@ bool DeskbarHost::HasItem(const char* name) const
 bool DeskbarHost::HasItemOf(const std::string& executablePath) const
 {
 	const std::string path = canonical_path(executablePath.c_str());
-	if (path.empty() || mState->window == nullptr || !mState->window->Lock())
+	if (path.empty() || !_LockTray())
 		return false;
 	bool found = false;
 	for (const Item& item : mState->items)
@@ -344,12 +381,14 @@ status_t DeskbarHost::RemoveItem(const char* name)
 	}
 
 	status_t status = B_NAME_NOT_FOUND;
-	const status_t performed = mState->window->Perform([&] {
-		if (_FindItemByName(name) == nullptr)
-			return;
-		_RemoveItemNow(name);
-		status = B_OK;
-	});
+	const status_t performed = mState->window->Perform(
+	    [&] {
+		    if (_FindItemByName(name) == nullptr)
+			    return;
+		    _RemoveItemNow(name);
+		    status = B_OK;
+	    },
+	    kTrayAnswerTimeout);
 	return performed == B_OK ? status : performed;
 }
 
@@ -358,7 +397,7 @@ status_t DeskbarHost::_LoadItem(const std::string& path,
                                 int32* id, std::string* failure)
 {
 	status_t status = B_ERROR;
-	const status_t performed = mState->window->Perform([&] {
+	const std::function<void()> load = [&] {
 		if (HasItemOf(path))
 			return;
 		const LoadMark mark(mState->journal.get(), path);
@@ -373,7 +412,8 @@ status_t DeskbarHost::_LoadItem(const std::string& path,
 			return;
 		BView* view = makeView(module);
 		status = view != nullptr ? _AddLoadedItem(path, view, id) : B_ERROR;
-	});
+	};
+	const status_t performed = mState->window->Perform(load, kTrayAnswerTimeout);
 	return performed == B_OK ? status : performed;
 }
 
@@ -480,8 +520,11 @@ void DeskbarHost::_SaveItems()
 			entries.push_back(held);
 	}
 	const status_t status = mState->remembered->Save(entries);
-	if (status != B_OK)
+	// Said once for as long as it keeps failing the same way: every later
+	// save would only repeat it.
+	if (status != B_OK && status != mState->saveFailure)
 		report("cannot write", mState->remembered->FilePath(), status_text(status));
+	mState->saveFailure = status;
 }
 
 bool DeskbarHost::_MayLoadAtStart(const std::string& path, const RememberedItems::Entry* remembered)

@@ -4,9 +4,10 @@
 //
 // Item views live in the tray window and all their hooks run in its thread:
 // AddItem and RemoveItem hand their work to that thread and return once it
-// is done. Never call them, nor Stop(), from another thread while holding
-// the tray window's lock. Inside the process BDeskbar reaches the running
-// host directly.
+// is done; every call gives up on a tray that does not take it in time
+// (B_TIMED_OUT, or the answer of an unreachable host). Never call them, nor Stop(), from another
+// thread while holding the tray window's lock. Inside the process BDeskbar reaches the running host
+// directly.
 //
 // The whole-program tests drive it in-process:
 //
@@ -51,6 +52,10 @@ struct DeskbarHostOptions
 	std::string itemsFile;
 	// Listen on the user's Deskbar socket.
 	bool serveSocket = false;
+	// A descriptor the host closes as soon as it serves the socket (or
+	// knows it will not), before any item loads: the application that
+	// started the host connects then. -1 for none.
+	int readyDescriptor = -1;
 };
 
 class DeskbarHost : public DeskbarService
@@ -58,6 +63,10 @@ class DeskbarHost : public DeskbarService
 public:
 	// Where the host keeps the items it remembers.
 	static constexpr char kItemsFileName[] = "deskbar_items";
+	// How long a call from another thread waits for the tray to take it, in
+	// real time: an item may hold the tray's thread, and the socket must
+	// keep answering. A call the tray has begun is waited for to its end.
+	static constexpr bigtime_t kTrayAnswerTimeout = 3000000;
 
 	DeskbarHost();
 	// Stops the host if it still runs.
@@ -124,6 +133,9 @@ private:
 	void _RemoveItemNow(const std::string& name);
 	void _DestroyItem(Item& item);
 	void _Relayout();
+	void _TellStarter();
+	// Locks the tray, giving up after kTrayAnswerTimeout.
+	bool _LockTray() const;
 	void _SaveItemsAfterShowing();
 	void _SaveItems();
 	// False, saying why, for an item whose earlier loads did not finish; a

@@ -9,6 +9,7 @@
 #include <DeskbarClient.h>
 #include <DeskbarHost.h>
 #include <DeskbarOptions.h>
+#include <DeskbarProtocol.h>
 #include <DeviceRoot.h>
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
@@ -20,17 +21,20 @@
 #include <ScriptRunner.h>
 #include <SensorList.h>
 #include <StatusText.h>
+#include <StopSignals.h>
 
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace BPrivate;
@@ -40,16 +44,6 @@ namespace {
 constexpr char kDeskbarSignature[] = "application/x-vnd.Be-TSKB";
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
-
-sigset_t stop_signals()
-{
-	sigset_t signals;
-	sigemptyset(&signals);
-	sigaddset(&signals, SIGINT);
-	sigaddset(&signals, SIGTERM);
-	sigaddset(&signals, SIGHUP);
-	return signals;
-}
 
 int fail(const std::string& message)
 {
@@ -63,17 +57,39 @@ int fail_usage(const std::string& message, const char* programName)
 	return kExitUsage;
 }
 
+// The application that started this host waits for it to serve its socket:
+// the descriptor it handed over is closed then. Items' own children never
+// see it.
+int take_ready_descriptor()
+{
+	const char* value = std::getenv(deskbar_protocol::kReadyDescriptorVariable);
+	if (value == nullptr)
+		return -1;
+	char* end = nullptr;
+	const long descriptor = std::strtol(value, &end, 10);
+	const bool named =
+	    end != value && *end == '\0' && descriptor > STDERR_FILENO && descriptor <= INT_MAX;
+	unsetenv(deskbar_protocol::kReadyDescriptorVariable);
+	struct stat info;
+	if (!named || fstat(static_cast<int>(descriptor), &info) != 0 || !S_ISFIFO(info.st_mode) ||
+	    fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC) != 0)
+		return -1;
+	return static_cast<int>(descriptor);
+}
+
 // Another host serves the user: the items asked for here go to it.
 int hand_items_over(const std::vector<std::string>& items)
 {
 	if (items.empty())
 		return fail("a Deskbar already runs");
 	// It took the socket's lock before binding: give it time to listen.
-	for (int32 attempt = 0; !DeskbarClient::HostAnswers(); attempt++) {
-		if (attempt == DeskbarClient::kConnectAttempts)
+	const auto giveUp =
+	    std::chrono::steady_clock::now() + std::chrono::microseconds(DeskbarClient::kStartTimeout);
+	while (!DeskbarClient::HostAnswers()) {
+		if (std::chrono::steady_clock::now() >= giveUp)
 			return fail("a Deskbar already runs but does not answer");
 		std::this_thread::sleep_for(
-		    std::chrono::milliseconds(DeskbarClient::kConnectRetryMilliseconds));
+		    std::chrono::microseconds(DeskbarClient::kConnectRetryInterval));
 	}
 	// It says itself what it cannot add, as it does for any application.
 	for (const std::string& item : items) {
@@ -87,29 +103,22 @@ int hand_items_over(const std::vector<std::string>& items)
 
 // Runs the script, or waits for a signal to stop; the host is stopped
 // afterwards either way, so every item writes its settings.
-int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clock)
+int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clock,
+             StopSignals& signals)
 {
-	const sigset_t signals = stop_signals();
 	int result = 0;
 	if (clock != nullptr) {
 		ScriptRunner runner(host, *clock);
 		// A signal stops the script between two of its steps.
-		std::thread watcher([&] {
-			int signal = 0;
-			sigwait(&signals, &signal);
-			runner.Interrupt();
-		});
+		signals.OnStop([&runner] { runner.Interrupt(); });
 		std::string error;
 		if (runner.RunFile(options.script.c_str(), &error) != B_OK) {
 			std::fprintf(stderr, "deskbar: %s: %s\n", options.script.c_str(), error.c_str());
 			result = kExitFailure;
 		}
-		// The script is over: a signal of its own ends the watcher's wait.
-		pthread_kill(watcher.native_handle(), SIGTERM);
-		watcher.join();
+		signals.OnStop(nullptr);
 	} else {
-		int signal = 0;
-		sigwait(&signals, &signal);
+		signals.Wait();
 	}
 	host.Stop();
 	return result;
@@ -169,14 +178,13 @@ int set_autostart(bool on)
 
 int main(int argc, char** argv)
 {
+	const int readyDescriptor = take_ready_descriptor();
 	DeskbarOptions options;
 	std::string error;
-	std::vector<std::string> arguments;
-	if (read_options_file(options_file_path(), &arguments, &error) != B_OK) {
-		std::fprintf(stderr, "deskbar: %s\n", error.c_str());
-		return kExitUsage;
-	}
-	const std::vector<const char*> combined = with_options_file(argc, argv, arguments);
+	OptionsFileContents fromFile = read_options_file(options_file_path());
+	for (const std::string& notice : fromFile.notices)
+		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
+	const std::vector<const char*> combined = with_options_file(argc, argv, &fromFile);
 	if (parse_deskbar_options(static_cast<int>(combined.size()), combined.data(), &options,
 	                          &error) != B_OK) {
 		return fail_usage(error, argv[0]);
@@ -195,18 +203,29 @@ int main(int argc, char** argv)
 		return print_sensor_list(options, &error) == B_OK ? 0 : fail(error);
 
 	// Before any thread starts: every thread inherits the blocked signals,
-	// so only sigwait sees them, and waits on the clock from the start.
-	const sigset_t signals = stop_signals();
-	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	// so only the stop's own thread sees them, and waits on the clock from
+	// the start.
+	StopSignals signals;
 	std::unique_ptr<VirtualClock> clock;
 	if (!options.script.empty()) {
 		clock = std::make_unique<VirtualClock>();
 		set_process_clock(clock.get());
 	}
 
-	// A board that cannot be had is the option's fault, as any other bad value.
+	// A malformed board is the option's fault, as any other bad value; real
+	// ports refused are the machine's.
 	HostBoard board;
-	if (board.Start(options, &error) != B_OK)
+	status_t boardStatus = board.Start(options, &error);
+	if (boardStatus == B_BAD_VALUE && !fromFile.boardLine.empty()) {
+		// The file's board, not the command line's: a bad line is skipped.
+		std::fprintf(stderr, "deskbar: %s: %s: line left out\n", fromFile.boardLine.c_str(),
+		             error.c_str());
+		options.board = kDefaultBoard;
+		boardStatus = board.Start(options, &error);
+	}
+	if (boardStatus == B_NOT_ALLOWED)
+		return fail(error);
+	if (boardStatus != B_OK)
 		return fail_usage(error, argv[0]);
 	// The items' lines stay in order with anything else written here.
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -221,6 +240,7 @@ int main(int argc, char** argv)
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;
 	hostOptions.items = options.items;
+	hostOptions.readyDescriptor = readyDescriptor;
 	// A script may run beside the user's own Deskbar: it then keeps to itself.
 	hostOptions.serveSocket = !(clock != nullptr && DeskbarClient::HostAnswers());
 
@@ -241,7 +261,7 @@ int main(int argc, char** argv)
 
 	int result = 0;
 	std::thread worker([&] {
-		result = run_host(host, options, clock.get());
+		result = run_host(host, options, clock.get(), signals);
 		application.PostMessage(B_QUIT_REQUESTED);
 	});
 	application.Run();
@@ -250,5 +270,6 @@ int main(int argc, char** argv)
 	board.Stop();
 	if (clock != nullptr)
 		set_process_clock(nullptr);
+	signals.Stopped();
 	return result;
 }

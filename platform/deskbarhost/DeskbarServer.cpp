@@ -150,8 +150,53 @@ constexpr RequestHandler kRequestHandlers[] = {
 
 struct DeskbarServer::Connection
 {
+	int socket = -1;
 	std::thread thread;
 	std::atomic<bool> finished{false};
+
+	// Guards the three below: a connection is made way for only while it
+	// waits for a request, never once it has one to answer.
+	std::mutex lock;
+	bool awaitingRequest = false;
+	bool evicted = false;
+	bool closed = false;
+
+	// Ends the wait of a connection that has not sent a whole request; false
+	// for one that is answering, or ended.
+	bool Evict()
+	{
+		std::lock_guard guard(lock);
+		if (closed || evicted || !awaitingRequest)
+			return false;
+		evicted = true;
+		shutdown(socket, SHUT_RDWR);
+		return true;
+	}
+
+	// Whether the request just read is to be answered: not when the
+	// connection was made way for as it came in.
+	bool BeginAnswer()
+	{
+		std::lock_guard guard(lock);
+		awaitingRequest = false;
+		return !evicted;
+	}
+
+	void AwaitRequest()
+	{
+		std::lock_guard guard(lock);
+		awaitingRequest = true;
+	}
+
+	void Close()
+	{
+		{
+			std::lock_guard guard(lock);
+			closed = true;
+		}
+		close(socket);
+		finished = true;
+	}
 };
 
 DeskbarServer::DeskbarServer(DeskbarService& service, bigtime_t requestTimeout)
@@ -274,7 +319,7 @@ void DeskbarServer::_AcceptLoop()
 void DeskbarServer::_Serve(int connection)
 {
 	std::lock_guard guard(mConnectionsLock);
-	if (mConnections.size() >= static_cast<size_t>(kMaxConnections)) {
+	if (!_MakeRoom()) {
 		close(connection);
 		return;
 	}
@@ -284,12 +329,31 @@ void DeskbarServer::_Serve(int connection)
 	setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 	auto served = std::make_unique<Connection>();
 	Connection* record = served.get();
-	served->thread = std::thread([this, connection, record] {
-		ServeConnection(connection);
-		close(connection);
-		record->finished = true;
+	record->socket = connection;
+	// Waiting for its first request from the start, so that it can be made
+	// way for before its thread runs.
+	record->awaitingRequest = true;
+	served->thread = std::thread([this, record] {
+		_ServeConnection(record->socket, record);
+		record->Close();
 	});
 	mConnections.push_back(std::move(served));
+}
+
+bool DeskbarServer::_MakeRoom()
+{
+	int32 open = 0;
+	for (const std::unique_ptr<Connection>& connection : mConnections)
+		open += connection->finished || connection->evicted ? 0 : 1;
+	if (open < kMaxConnections)
+		return true;
+	// Idle connections must not lock everyone out: the oldest that has not
+	// sent a whole request makes way; its client may ask again.
+	for (const std::unique_ptr<Connection>& connection : mConnections) {
+		if (!connection->finished && connection->Evict())
+			return true;
+	}
+	return false;
 }
 
 void DeskbarServer::_JoinConnections(bool finishedOnly)
@@ -307,13 +371,22 @@ void DeskbarServer::_JoinConnections(bool finishedOnly)
 
 void DeskbarServer::ServeConnection(int socket)
 {
+	_ServeConnection(socket, nullptr);
+}
+
+void DeskbarServer::_ServeConnection(int socket, Connection* record)
+{
 	while (true) {
+		if (record != nullptr)
+			record->AwaitRequest();
 		// The bound is on the request as a whole: a byte now and then does
 		// not keep a connection alive.
 		const Deadline deadline = Clock::now() + std::chrono::microseconds(mRequestTimeout);
 		BMessage request;
 		const status_t status = read_message(socket, &request, deadline, mWakePipe[0]);
 		if (status == B_IO_ERROR || status == B_TIMED_OUT || status == B_CANCELED)
+			return;
+		if (record != nullptr && !record->BeginAnswer())
 			return;
 		if (status != B_OK) {
 			// The stream cannot be trusted past a bad request: answer it and

@@ -1,9 +1,12 @@
 // The host's end of the socket: one thread accepts connections, and each
 // connection has a thread of its own that answers its requests in turn until
 // the peer closes it, so a slow peer never holds up another. A connection
-// from another user is closed without an answer, as is one past the cap; a
-// request that is not a message, or one that cannot be carried out, gets an
-// error reply and the server keeps running.
+// from another user is closed without an answer. At the cap, the oldest
+// connection that has not sent a whole request is closed to make way for a
+// new one, so idle connections cannot lock everyone out; with every one
+// busy answering, the new one is closed. A request that is not a message,
+// or one that cannot be carried out, gets an error reply and the server
+// keeps running.
 //
 // One server a user: a lock beside the socket is taken before binding it and
 // held while serving, and a server only ever removes the socket it bound.
@@ -32,7 +35,7 @@ public:
 	// A request must have come whole this long after the server began to
 	// wait for it (microseconds of real time), or the connection is closed.
 	static constexpr bigtime_t kDefaultRequestTimeout = 5000000;
-	// Connections served at once; more are closed at once.
+	// Connections served at once.
 	static constexpr int32 kMaxConnections = 8;
 	// Beside the socket: whoever holds it serves the socket.
 	static constexpr char kLockSuffix[] = ".lock";
@@ -65,6 +68,10 @@ private:
 	status_t _Bind(const std::string& socketPath);
 	void _AcceptLoop();
 	void _Serve(int connection);
+	// With the connections' lock held: true when a new connection may be
+	// served, having closed an idle one if the cap is reached.
+	bool _MakeRoom();
+	void _ServeConnection(int socket, Connection* record);
 	void _JoinConnections(bool finishedOnly);
 
 	DeskbarService& mService;

@@ -11,6 +11,7 @@ namespace BPrivate {
 namespace {
 
 constexpr char kDeviceDirectory[] = "dev";
+constexpr char kRealPortsBoard[] = "ports";
 
 // Beside the host's socket, in a directory only the user can enter.
 std::string private_device_root()
@@ -40,8 +41,10 @@ HostBoard::~HostBoard()
 status_t HostBoard::Start(const DeskbarOptions& options, std::string* error)
 {
 	mBoard = make_board(options.board, board_environment(options), *error);
+	// The real ports take no parameters: whatever stops them is the
+	// machine's answer, not a malformed option.
 	if (mBoard.device == nullptr)
-		return B_BAD_VALUE;
+		return options.board == kRealPortsBoard ? B_NOT_ALLOWED : B_BAD_VALUE;
 	for (const std::string& notice : mBoard.notices)
 		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
 	install_port_device(mBoard.device);

@@ -32,7 +32,8 @@ public:
 	HostBoard& operator=(const HostBoard&) = delete;
 
 	// Makes and installs the board, sets the device root and starts the
-	// publisher; B_BAD_VALUE with `error` when the board cannot be had.
+	// publisher. With `error` when the board cannot be had: B_BAD_VALUE
+	// for a malformed option, B_NOT_ALLOWED for real ports refused.
 	[[nodiscard]] status_t Start(const DeskbarOptions& options, std::string* error);
 	// Stops publishing and reading, and empties the port bus.
 	void Stop();

@@ -3,9 +3,8 @@
 #include <Message.h>
 #include <TrayView.h>
 
-#include <condition_variable>
+#include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace BPrivate {
 
@@ -22,15 +21,16 @@ constexpr uint32 kTrayFlags = B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | 
                               B_NOT_RESIZABLE | B_AVOID_FRONT | B_AVOID_FOCUS |
                               B_WILL_ACCEPT_FIRST_CLICK;
 
-struct WaitedTask
-{
-	const std::function<void()>* task;
-	std::mutex lock;
-	std::condition_variable doneChanged;
-	bool done = false;
-};
-
 } // namespace
+
+struct TrayWindow::WaitedTask
+{
+	enum class State { kQueued, kRunning, kDone, kGivenUp };
+
+	// The caller's, valid while it waits: read only once running.
+	const std::function<void()>* task;
+	State state = State::kQueued;
+};
 
 TrayWindow::TrayWindow(BRect frame)
     : BWindow(frame, kTitle, B_NO_BORDER_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, kTrayFlags,
@@ -46,11 +46,9 @@ void TrayWindow::MessageReceived(BMessage* message)
 	switch (message->what) {
 	case kPerformTask:
 		if (message->FindPointer(kTaskField, &pointer) == B_OK) {
-			WaitedTask* waited = static_cast<WaitedTask*>(pointer);
-			(*waited->task)();
-			std::lock_guard guard(waited->lock);
-			waited->done = true;
-			waited->doneChanged.notify_all();
+			std::unique_ptr<std::shared_ptr<WaitedTask>> waited(
+			    static_cast<std::shared_ptr<WaitedTask>*>(pointer));
+			_Run(*waited);
 		}
 		break;
 	case kPerformLaterTask:
@@ -68,6 +66,11 @@ void TrayWindow::MessageReceived(BMessage* message)
 
 status_t TrayWindow::Perform(const std::function<void()>& task)
 {
+	return Perform(task, B_INFINITE_TIMEOUT);
+}
+
+status_t TrayWindow::Perform(const std::function<void()>& task, bigtime_t timeout)
+{
 	if (IsOwnThread() || Thread() < 0) {
 		Lock();
 		task();
@@ -75,17 +78,64 @@ status_t TrayWindow::Perform(const std::function<void()>& task)
 		return B_OK;
 	}
 
-	WaitedTask waited;
-	waited.task = &task;
+	// Shared with the queued message, which may outlive a wait given up.
+	auto waited = std::make_shared<WaitedTask>();
+	waited->task = &task;
+	auto carried = std::make_unique<std::shared_ptr<WaitedTask>>(waited);
 	BMessage message(kPerformTask);
-	message.AddPointer(kTaskField, &waited);
+	message.AddPointer(kTaskField, carried.get());
 	const status_t status = PostMessage(&message);
 	if (status != B_OK)
 		return status;
-	// Not a timer wait: the window's thread is alive and answers.
-	std::unique_lock guard(waited.lock);
-	waited.doneChanged.wait(guard, [&waited] { return waited.done; });
+	carried.release();
+
+	using State = WaitedTask::State;
+	const bool bounded = timeout != B_INFINITE_TIMEOUT;
+	// Real time: the window's thread is held, if at all, by an item's code,
+	// which no clock of ours moves on.
+	const auto giveUp =
+	    std::chrono::steady_clock::now() + std::chrono::microseconds(bounded ? timeout : 0);
+	std::unique_lock guard(mWaitLock);
+	while (waited->state != State::kDone) {
+		const bool begun = waited->state == State::kRunning;
+		if (!begun && bounded && mAbandoned) {
+			waited->state = State::kGivenUp;
+			return B_CANCELED;
+		}
+		if (begun || !bounded) {
+			mWaitChanged.wait(guard);
+			continue;
+		}
+		if (mWaitChanged.wait_until(guard, giveUp) == std::cv_status::timeout &&
+		    waited->state == State::kQueued) {
+			waited->state = State::kGivenUp;
+			return B_TIMED_OUT;
+		}
+	}
 	return B_OK;
+}
+
+void TrayWindow::AbandonWaits()
+{
+	std::lock_guard guard(mWaitLock);
+	mAbandoned = true;
+	mWaitChanged.notify_all();
+}
+
+void TrayWindow::_Run(const std::shared_ptr<WaitedTask>& waited)
+{
+	using State = WaitedTask::State;
+	{
+		std::lock_guard guard(mWaitLock);
+		if (waited->state == State::kGivenUp)
+			return;
+		waited->state = State::kRunning;
+		mWaitChanged.notify_all();
+	}
+	(*waited->task)();
+	std::lock_guard guard(mWaitLock);
+	waited->state = State::kDone;
+	mWaitChanged.notify_all();
 }
 
 status_t TrayWindow::PerformLater(std::function<void()> task)

@@ -7,7 +7,10 @@
 
 #include <Window.h>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace BPrivate {
 
@@ -29,13 +32,30 @@ public:
 	// once in the caller's thread. B_BAD_PORT_ID when the window's loop has
 	// gone and the task did not run.
 	status_t Perform(const std::function<void()>& task);
+	// As Perform, but gives up when the window's thread has not begun the
+	// task within timeout microseconds of real time (an item holds it) or
+	// once AbandonWaits() is called: B_TIMED_OUT or B_CANCELED, and the task
+	// never runs. A task begun is waited for to its end.
+	status_t Perform(const std::function<void()>& task, bigtime_t timeout);
+	// Every bounded Perform not yet begun gives up now, and later ones at
+	// once: the host is stopping.
+	void AbandonWaits();
 	// Runs task in the window's thread after the messages already queued.
 	status_t PerformLater(std::function<void()> task);
 
 	bool IsOwnThread() const;
 
 private:
+	struct WaitedTask;
+
+	void _Run(const std::shared_ptr<WaitedTask>& waited);
+
 	TrayView* mTray;
+	// Guard every task's state and the abandoning; the window outlives
+	// every wait, as Stop() ends them all before it quits the window.
+	std::mutex mWaitLock;
+	std::condition_variable mWaitChanged;
+	bool mAbandoned = false;
 };
 
 } // namespace BPrivate

@@ -462,6 +462,15 @@ SdlBackend::SdlBackend(DisplayServer& server, int32 scale)
 
 SdlBackend::~SdlBackend()
 {
+	// When the X server goes away, Xlib ends the process with exit() from
+	// this backend's own thread, in the middle of its event loop; the
+	// display server's static destructor then runs there too. That thread
+	// can neither wake nor join itself, and talking to X again would only
+	// call exit() once more: the process is ending, the thread is let go.
+	if (mThread.joinable() && mThread.get_id() == std::this_thread::get_id()) {
+		mThread.detach();
+		return;
+	}
 	{
 		std::lock_guard gate(mInputGate);
 		mInputOpen = false;

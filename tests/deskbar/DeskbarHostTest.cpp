@@ -10,6 +10,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -351,6 +352,20 @@ TEST_F(DeskbarHostTest, ADamagedListOfItemsStartsAnEmptyTray)
 	ASSERT_EQ(host.Start(Options()), B_OK);
 	EXPECT_EQ(host.CountItems(), 0);
 	EXPECT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+}
+
+TEST_F(DeskbarHostTest, AListThatCannotBeWrittenIsSaidOnce)
+{
+	ASSERT_TRUE(std::filesystem::create_directory(ItemsFile()));
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(host.Start(Options()), B_OK);
+	ASSERT_EQ(host.AddItem(DESKBAR_TEST_APP), B_OK);
+	host.Stop();
+	const std::string said = testing::internal::GetCapturedStderr();
+	const std::string cannotWrite = "deskbar: cannot write " + ItemsFile();
+	const size_t first = said.find(cannotWrite);
+	EXPECT_NE(first, std::string::npos) << said;
+	EXPECT_EQ(said.find(cannotWrite, first + 1), std::string::npos) << said;
 }
 
 TEST_F(DeskbarHostTest, OneHostAProcess)

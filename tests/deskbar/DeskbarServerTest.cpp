@@ -344,7 +344,7 @@ TEST_F(DeskbarSocketTest, ARequestMustComeWholeWithinTheBound)
 	close(slow);
 }
 
-TEST_F(DeskbarSocketTest, ConnectionsPastTheCapAreClosedAtOnce)
+TEST_F(DeskbarSocketTest, AtTheCapTheOldestIdleConnectionMakesWay)
 {
 	constexpr bigtime_t kLongBound = 60000000;
 	DeskbarServer server(host, kLongBound);
@@ -353,13 +353,50 @@ TEST_F(DeskbarSocketTest, ConnectionsPastTheCapAreClosedAtOnce)
 	std::vector<int> idle;
 	for (int32 index = 0; index < DeskbarServer::kMaxConnections; index++)
 		idle.push_back(connect_to(mPath));
+	// One of them asked once: it is idle again, but not the oldest.
+	ASSERT_EQ(write_message(idle[1], BMessage(kGetLocation)), B_OK);
+	BMessage first;
+	ASSERT_EQ(read_message(idle[1], &first), B_OK);
+
 	const int extra = connect_to(mPath);
 	ASSERT_GE(extra, 0);
-	EXPECT_TRUE(closed_by_server(extra));
-	for (const int connection : idle) {
-		pollfd watched = {connection, POLLIN, 0};
-		EXPECT_EQ(poll(&watched, 1, 0), 0) << "a connection within the cap was closed";
-		close(connection);
+	ASSERT_EQ(write_message(extra, BMessage(kGetLocation)), B_OK);
+	BMessage reply;
+	EXPECT_EQ(read_message(extra, &reply), B_OK);
+	EXPECT_EQ(int32_of(reply, kLocationField, -1), B_DESKBAR_RIGHT_TOP);
+	EXPECT_TRUE(closed_by_server(idle[0])) << "the oldest idle connection stayed";
+	for (size_t index = 1; index < idle.size(); index++) {
+		SCOPED_TRACE(index);
+		pollfd watched = {idle[index], POLLIN, 0};
+		EXPECT_EQ(poll(&watched, 1, 0), 0) << "a newer connection was closed";
 	}
+	for (const int connection : idle)
+		close(connection);
 	close(extra);
+}
+
+TEST_F(DeskbarSocketTest, AClientAsksOnceMoreWhenItsConnectionIsClosedUnanswered)
+{
+	// A host at its cap closing this client's first connection to make way,
+	// then answering the second.
+	const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, mPath.c_str(), mPath.size() + 1);
+	ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(listening, 2), 0);
+	std::thread fakeHost([listening] {
+		close(accept(listening, nullptr, nullptr));
+		const int second = accept(listening, nullptr, nullptr);
+		BMessage request;
+		if (read_message(second, &request) == B_OK)
+			(void)write_message(second, make_reply(B_OK));
+		close(second);
+	});
+
+	BMessage reply;
+	EXPECT_EQ(DeskbarClient::Request(BMessage(kGetLocation), &reply, false), B_OK);
+	fakeHost.join();
+	close(listening);
+	unlink(mPath.c_str());
 }

@@ -7,12 +7,16 @@
 #include <Deskbar.h>
 #include <DeskbarClient.h>
 #include <DeskbarExecutable.h>
+#include <DeskbarProtocol.h>
 #include <SocketDirectory.h>
 
 #include <functional>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 using BPrivate::DeskbarClient;
 
@@ -260,5 +264,148 @@ TEST_F(HostProcessTest, AnItemThatTakesTheHostDownIsSkippedOnceThenForgotten)
 		EXPECT_EQ(ChildProcess::ExitCode(status), 0) << said;
 		EXPECT_EQ(said.find(skipped) != std::string::npos, start.says == skipped) << said;
 		EXPECT_EQ(said.find(forgotten) != std::string::npos, start.says == forgotten) << said;
+	}
+}
+
+TEST_F(HostProcessTest, AnApplicationGivesUpOnAHostThatDoesNotAnswer)
+{
+	ChildProcess host;
+	ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless"}, Output("host")));
+	ASSERT_TRUE(eventually([] { return DeskbarClient::HostAnswers(); })) << host.Output();
+	// Stopped, its socket still takes connections and requests, and never
+	// answers them.
+	kill(host.Pid(), SIGSTOP);
+
+	ChildProcess application;
+	ASSERT_TRUE(StartHeadless(application, {CALIDRA_EXECUTABLE}, Output("calidra")));
+	const std::optional<int> status = application.Wait();
+	kill(host.Pid(), SIGCONT);
+	EXPECT_EQ(ChildProcess::ExitCode(status), 1);
+	EXPECT_EQ(application.Output(),
+	          "calidra: cannot reach or start the Deskbar: it did not answer in time\n");
+	EXPECT_EQ(ChildProcess::ExitCode(host.Stop()), 0) << host.Output();
+}
+
+TEST_F(HostProcessTest, AStartedHostSaysWhenItServes)
+{
+	// What an application hands the host it starts: the host closes it once
+	// its socket answers, so the application waits for exactly that.
+	int ready[2];
+	ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+	ASSERT_EQ(fcntl(ready[1], F_SETFD, 0), 0);
+	ChildProcess host;
+	ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless"}, Output("host"),
+	                          {std::string(BPrivate::deskbar_protocol::kReadyDescriptorVariable) +
+	                           "=" + std::to_string(ready[1])}));
+	close(ready[1]);
+
+	pollfd watched = {ready[0], POLLIN, 0};
+	const int waited = poll(&watched, 1,
+	                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+	                                             ChildProcess::kPatience)
+	                                             .count()));
+	char byte = 0;
+	EXPECT_EQ(waited, 1) << "the host kept the descriptor open";
+	if (waited == 1) {
+		EXPECT_EQ(read(ready[0], &byte, 1), 0) << "closed, nothing written";
+	}
+	close(ready[0]);
+	EXPECT_TRUE(DeskbarClient::HostAnswers());
+	EXPECT_EQ(ChildProcess::ExitCode(host.Stop()), 0) << host.Output();
+}
+
+TEST_F(HostProcessTest, RealPortsRefusedAreNoUsageError)
+{
+	// Only where the machine offers no port device: the host must never
+	// touch real ports from a test.
+	if (std::filesystem::exists("/dev/port"))
+		GTEST_SKIP() << "this machine has /dev/port";
+	ChildProcess host;
+	ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless", "--board", "ports"},
+	                          Output("host")));
+	EXPECT_EQ(ChildProcess::ExitCode(host.Wait()), 1);
+	const std::string said = host.Output();
+	EXPECT_EQ(said.rfind("deskbar: cannot open /dev/port", 0), 0u) << said;
+	EXPECT_EQ(said.find("--help"), std::string::npos) << said;
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(HostProcessTest, NoOptionsFileStopsAStart)
+{
+	const std::string options = Directory() + "/config/deskbar/options";
+	std::filesystem::create_directories(Directory() + "/config/deskbar");
+	const std::string script = Directory() + "/quit";
+	std::ofstream(script) << "quit\n";
+	const struct
+	{
+		const char* what;
+		void (*make)(const std::string& path);
+		std::string says;
+	} kFiles[] = {
+	    {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+	     "deskbar: " + options + ": not a regular file: its options are left out\n"},
+	    {"a board that cannot be had",
+	     [](const std::string& path) { std::ofstream(path) << "--board sim:z80\n"; },
+	     "deskbar: " + options + ":1: unknown chip model \"z80\""},
+	    {"an action", [](const std::string& path) { std::ofstream(path) << "--version\n"; },
+	     "deskbar: " + options + ":1: --version is an action, not an option: left out\n"},
+	};
+	for (const auto& file : kFiles) {
+		SCOPED_TRACE(file.what);
+		std::filesystem::remove(options);
+		file.make(options);
+		ChildProcess host;
+		ASSERT_TRUE(StartHeadless(host, {kDeskbarExecutable, "--headless", "--script", script},
+		                          Output("host")));
+		const std::optional<int> status = host.Wait();
+		const std::string said = host.Output();
+		EXPECT_EQ(ChildProcess::ExitCode(status), 0) << said;
+		EXPECT_NE(said.find(file.says), std::string::npos) << said;
+	}
+}
+
+TEST_F(HostProcessTest, AHostWhoseTrayAnItemHoldsAnswersAndEndsOnASignal)
+{
+	const std::string script = Directory() + "/long-script";
+	std::ofstream(script) << "tick 100000000\n";
+	const struct
+	{
+		const char* what;
+		int signal;
+		bool scripted;
+	} kCases[] = {
+	    {"SIGTERM", SIGTERM, false},
+	    {"SIGINT", SIGINT, false},
+	    {"SIGHUP", SIGHUP, false},
+	    {"SIGTERM, scripted", SIGTERM, true},
+	};
+	for (const auto& ending : kCases) {
+		SCOPED_TRACE(ending.what);
+		std::vector<std::string> arguments = {kDeskbarExecutable, "--headless",
+		                                      "--item",           CALIDRA_EXECUTABLE,
+		                                      "--item",           DESKBAR_BLOCKING_APP};
+		if (ending.scripted) {
+			arguments.push_back("--script");
+			arguments.push_back(script);
+		}
+		ChildProcess host;
+		ASSERT_TRUE(StartHeadless(host, arguments, Output("host")));
+		ASSERT_TRUE(eventually([] { return DeskbarClient::HostAnswers(); })) << host.Output();
+
+		// Held, the tray cannot say where it is; the socket still answers.
+		BMessage reply;
+		EXPECT_EQ(DeskbarClient::Request(BMessage(BPrivate::deskbar_protocol::kGetLocation), &reply,
+		                                 false),
+		          B_OK);
+
+		kill(host.Pid(), ending.signal);
+		const std::optional<int> status = host.Wait();
+		const std::string said = host.Output();
+		EXPECT_EQ(ChildProcess::ExitCode(status), 1) << said;
+		EXPECT_NE(said.find("deskbar: an item does not let the tray go; stopping without it, "
+		                    "its settings not saved\n"),
+		          std::string::npos)
+		    << said;
+		EXPECT_FALSE(DeskbarClient::HostAnswers());
 	}
 }

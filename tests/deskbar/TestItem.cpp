@@ -14,6 +14,7 @@
 #include <TypeConstants.h>
 #include <View.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,9 @@ public:
 		sSeen.findAppStatus = found;
 		sSeen.deskbarFrame = frame;
 		sSeen.deskbarLocation = location;
+#ifdef TEST_ITEM_HOLDS_THE_TRAY
+		Looper()->PostMessage(kTestItemHoldTheTray, this);
+#endif
 	}
 
 	// A secondary click opens a menu the way a tray item does: First, a
@@ -119,6 +123,10 @@ public:
 			return;
 		}
 		_NoteCommand(message);
+		if (message->what == kTestItemHoldTheTray) {
+			_HoldForEver();
+			return;
+		}
 		if (message->what == kTestItemAsk) {
 			auto* alert = new BAlert("Question", "Really?", "Cancel", "OK");
 			alert->Go(new BInvoker(new BMessage(kTestItemAnswer), this));
@@ -134,6 +142,14 @@ public:
 	}
 
 private:
+	static void _HoldForEver()
+	{
+		std::mutex never;
+		std::condition_variable released;
+		std::unique_lock guard(never);
+		released.wait(guard, [] { return false; });
+	}
+
 	void _NoteCommand(BMessage* message)
 	{
 		std::lock_guard guard(sLock);

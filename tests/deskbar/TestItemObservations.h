@@ -17,6 +17,9 @@ inline constexpr uint32 kTestItemFirst = 'tfst';
 inline constexpr uint32 kTestItemInner = 'tinr';
 inline constexpr uint32 kTestItemAsk = 'task';
 inline constexpr uint32 kTestItemAnswer = 'tans';
+// The blocking item, once in the tray, holds its window's thread for ever
+// with this message, as a read that never returns would.
+inline constexpr uint32 kTestItemHoldTheTray = 'thld';
 inline constexpr int32 kTestItemCommandsKept = 64;
 // The view is kTestItemWidth x kTestItemHeight pixels.
 inline constexpr float kTestItemWidth = 30;

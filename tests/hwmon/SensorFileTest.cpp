@@ -227,11 +227,16 @@ TEST_F(SensorFileTest, OptionsComeFromTheOptionsFile)
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.output, "deskbar: no hwmon directory at " + sys.Root() + "/nowhere\n");
 
-	std::ofstream(config + "/deskbar/options") << "--location bottom\n--scale 7\n";
+	// A bad line is said and left out; the rest still count.
+	std::ofstream(config + "/deskbar/options")
+	    << "--hwmon-root " << sys.HwmonRoot() << "\n--scale 7\n";
 	run = run_deskbar(config, {"--list-sensors"});
-	EXPECT_EQ(run.status, 2);
-	EXPECT_EQ(run.output,
-	          "deskbar: " + config + "/deskbar/options:2: --scale takes 1, 2, 3 or 4, not '7'\n");
+	EXPECT_EQ(run.status, 0);
+	const std::string leftOut = "deskbar: " + config +
+	                            "/deskbar/options:2: --scale takes 1, 2, 3 or 4, not '7': line "
+	                            "left out\nSensors in " +
+	                            sys.HwmonRoot() + ";";
+	EXPECT_EQ(run.output.rfind(leftOut, 0), 0u) << run.output;
 }
 
 TEST(OptionsFileTest, OneOptionALine)
@@ -239,15 +244,16 @@ TEST(OptionsFileTest, OneOptionALine)
 	const std::string path = std::filesystem::temp_directory_path() / "deskbar-options-test";
 	std::ofstream(path) << "--headless\n# --item /not/this\n--board hwmon,temp0=coretemp/Package "
 	                       "id 0\n\t--item  /opt/calidra \n";
-	std::vector<std::string> arguments = {"--scale", "2"};
-	std::string error;
-	ASSERT_EQ(BPrivate::read_options_file(path, &arguments, &error), B_OK) << error;
-	EXPECT_EQ(arguments, (std::vector<std::string>{"--scale", "2", "--headless", "--board",
-	                                               "hwmon,temp0=coretemp/Package id 0", "--item",
-	                                               "/opt/calidra"}));
+	BPrivate::OptionsFileContents contents = BPrivate::read_options_file(path);
+	EXPECT_EQ(contents.notices, std::vector<std::string>{});
+	EXPECT_EQ(contents.arguments, (std::vector<std::string>{"--headless", "--board",
+	                                                        "hwmon,temp0=coretemp/Package id 0",
+	                                                        "--item", "/opt/calidra"}));
+	EXPECT_EQ(contents.boardLine, path + ":3");
 	std::filesystem::remove(path);
-	EXPECT_EQ(BPrivate::read_options_file(path, &arguments, &error), B_OK);
-	EXPECT_EQ(arguments.size(), 7u);
+	contents = BPrivate::read_options_file(path);
+	EXPECT_TRUE(contents.arguments.empty());
+	EXPECT_TRUE(contents.notices.empty());
 }
 
 } // namespace

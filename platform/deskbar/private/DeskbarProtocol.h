@@ -43,6 +43,11 @@ inline constexpr char kExpandedField[] = "expanded";
 inline constexpr char kExpandField[] = "expand";
 inline constexpr char kFrameField[] = "frame";
 
+// A host started by an application finds in this environment variable the
+// descriptor it is to close once it serves its socket, so the application
+// connects at that moment rather than guess when.
+inline constexpr char kReadyDescriptorVariable[] = "DESKBAR_READY_FD";
+
 // Longer messages are refused before anything is read of them.
 constexpr uint32 kMaxMessageSize = 1 << 20;
 
