@@ -165,7 +165,7 @@ void KalPopup::UpdateValues(const KalPopupSensorData& values)
 	}
 
 	// One repaint for all rows, so the table never shows half of them new;
-	// only the cells whose text changed are painted again.
+	// only the rows where a text changed are painted again.
 	DisableUpdates();
 	if (changed.IsValid() && mTable->LockLooper()) {
 		mTable->Invalidate(changed);
@@ -210,8 +210,10 @@ void KalPopup::_SetValueText(uint32 column, uint32 row, const char* text, BRect*
 	if (mTable->CellText(column, row) == text)
 		return;
 	mTable->SetCellText(column, row, text);
-	const BRect cell = mTable->CellFrame(column, row);
-	*changed = changed->IsValid() ? *changed | cell : cell;
+	// A text wider than its cell runs over into the cells beside it, so the
+	// whole row is painted again, the old overrun with it.
+	const BRect rowFrame = mTable->CellFrame(0, row) | mTable->CellFrame(kColumns - 1, row);
+	*changed = changed->IsValid() ? *changed | rowFrame : rowFrame;
 }
 
 void KalPopup::_WriteValueRow(uint32 row, const char* format, double current, double minimum,

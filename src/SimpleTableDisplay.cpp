@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <Region.h>
-
 namespace {
 
 // Where the text sits inside its cell, past the grid line on its left.
@@ -72,13 +70,10 @@ void SimpleTableDisplay::Draw(BRect)
 			SetHighColor(cell.textColor);
 			// Anti-aliased text blends into the cell's fill.
 			SetLowColor(cell.bgColor);
-			// Text wider than its cell is cut at the cell's inside, so that a
-			// huge value never draws over its neighbours or the grid.
-			BRegion inside(outline.InsetByCopy(1, 1));
-			ConstrainClippingRegion(&inside);
+			// Not cut at the cell: a text wider than its column runs over the
+			// border, leftwards when right-aligned, and is always read whole.
 			DrawString(cell.text.String(),
 			           BPoint(_PenX(cell, x, columnWidth), y + kBaselineInset + cell.ascent));
-			ConstrainClippingRegion(nullptr);
 
 			y += rowHeight;
 		}

@@ -1,10 +1,12 @@
 // What one register access costs on the simulated chips, bare and recorded,
 // what reading a board option costs, what one look at a machine's hwmon
-// tree costs: finding its channels, and one round of reading them; and what
-// another machine's round costs: parsing a whole node_exporter answer, and
-// fetching one over loopback into channel values.
+// tree costs: finding its channels, one round of reading them beside the
+// floor of opening, reading and closing the same files, and the tick; and
+// what another machine's round costs: parsing a whole node_exporter answer,
+// and fetching one over loopback into channel values.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <Board.h>
 #include <ExpositionText.h>
@@ -95,6 +97,88 @@ void BM_HwmonReaderRound(benchmark::State& state)
 	state.counters["channels"] = static_cast<double>(reader.Channels().size());
 }
 BENCHMARK(BM_HwmonReaderRound)->Unit(benchmark::kMicrosecond);
+
+// A board chip with `count` temperatures, as a tree to read in rounds.
+FakeChip wide_chip(int32 count)
+{
+	FakeChip chip{.number = 0, .device = "platform/nct6775.656", .name = "nct6798"};
+	for (int32 i = 1; i <= count; i++)
+		chip.attributes.emplace_back("temp" + std::to_string(i) + "_input",
+		                             std::to_string(30000 + i * 100));
+	return chip;
+}
+
+// One round of the reader over every channel of the tree, against the
+// floor: a plain loop that opens, reads and closes the same files.
+void BM_HwmonRoundOfChannels(benchmark::State& state)
+{
+	FakeSysfs sys;
+	sys.Add(wide_chip(static_cast<int32>(state.range(0))));
+	HwmonReader reader(scan_hwmon_tree(sys.HwmonRoot()));
+	for (auto _ : state)
+		reader.ReadAll();
+	state.counters["per_channel_us"] =
+	    benchmark::Counter(static_cast<double>(state.iterations() * reader.Channels().size()),
+	                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HwmonRoundOfChannels)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_OpenReadCloseFloor(benchmark::State& state)
+{
+	FakeSysfs sys;
+	sys.Add(wide_chip(static_cast<int32>(state.range(0))));
+	std::vector<std::string> paths;
+	for (const BPrivate::HwmonChannel& channel : scan_hwmon_tree(sys.HwmonRoot()))
+		paths.push_back(channel.inputPath);
+	char buffer[64];
+	for (auto _ : state) {
+		for (const std::string& path : paths) {
+			const int file = open(path.c_str(), O_RDONLY);
+			benchmark::DoNotOptimize(read(file, buffer, sizeof(buffer)));
+			close(file);
+		}
+	}
+	state.counters["per_channel_us"] =
+	    benchmark::Counter(static_cast<double>(state.iterations() * paths.size()),
+	                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpenReadCloseFloor)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The tick on the hwmon board: a W83697HF driver's register reads of the
+// three temperatures and three fans, on a chip that follows the Intel
+// desktop's readings.
+void BM_HwmonBoardTick(benchmark::State& state)
+{
+	FakeSysfs sys;
+	sys.Add(intel_desktop());
+	std::string error;
+	BPrivate::BoardEnvironment environment;
+	environment.hwmonRoot = sys.HwmonRoot();
+	BPrivate::Board board = BPrivate::make_board("hwmon", environment, error);
+	constexpr uint8 kTickRegisters[] = {0x27, 0x28, 0x29, 0x2A, 0x47};
+	for (auto _ : state) {
+		for (uint8 reg : kTickRegisters)
+			benchmark::DoNotOptimize(read_register(*board.device, reg));
+		board.device->WritePort(kIndexPort, 0x4E);
+		board.device->WritePort(kDataPort, 1);
+		benchmark::DoNotOptimize(read_register(*board.device, 0x50));
+		benchmark::DoNotOptimize(read_register(*board.device, 0x51));
+		board.device->WritePort(kIndexPort, 0x4E);
+		board.device->WritePort(kDataPort, 0);
+	}
+	board.hwmon->Stop();
+}
+BENCHMARK(BM_HwmonBoardTick)->Unit(benchmark::kMicrosecond);
 
 // A node_exporter with its default collectors answers some 2000 samples;
 // 12 of them are hwmon readings.

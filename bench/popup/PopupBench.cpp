@@ -1,4 +1,4 @@
-// What one update cycle costs the popup: eight rows of values formatted into
+// What opening the popup costs, and one update cycle: eight rows of values formatted into
 // the table, and the table repainted in the popup's own thread and handed to
 // the display server.
 #include <Popup.h>
@@ -69,5 +69,35 @@ void BM_UpdateFullTable(benchmark::State& state)
 	host.Stop();
 }
 BENCHMARK(BM_UpdateFullTable)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What hovering costs before the popup shows: the window made with its table
+// sized, placed and shown, its first values written, and its first frame
+// drawn in its own thread and handed to the display server; then closed.
+void BM_OpenPopup(benchmark::State& state)
+{
+	BPrivate::DeskbarHostOptions options;
+	options.rememberItems = false;
+	BPrivate::DeskbarHost host;
+	if (host.Start(options) != B_OK) {
+		state.SkipWithError("the Deskbar host did not start");
+		return;
+	}
+	const KalPopupLabelData labels = FullLabels();
+	KalPopupSensorData values;
+	FillValues(&values, 0);
+	for (auto _ : state) {
+		KalPopup* popup = new KalPopup(BPoint(0, 0), labels);
+		popup->Lock();
+		popup->UpdateValues(values);
+		popup->Unlock();
+		BPrivate::wait_for_looper_idle(popup);
+		state.PauseTiming();
+		popup->Lock();
+		popup->Quit();
+		state.ResumeTiming();
+	}
+	host.Stop();
+}
+BENCHMARK(BM_OpenPopup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

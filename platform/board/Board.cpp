@@ -303,10 +303,15 @@ bool parse_pins(std::string_view board, const std::vector<std::string_view>& par
 	return true;
 }
 
-std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon)
+// `root` is the tree a local board rescans; another machine's board asks
+// its far side again by itself.
+std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon,
+                                         const std::string& root)
 {
 	auto chip = std::make_shared<SimulatedChip>(model);
 	chip->SetLiveReadings(hwmon);
+	if (!root.empty())
+		hwmon->RescanFrom(root);
 	hwmon->Start();
 	return chip;
 }
@@ -328,9 +333,10 @@ Board make_hwmon_board(std::string_view board, std::string_view body,
 	std::vector<PinnedSlot> pins;
 	if (!parse_model(board, parts[0], model, error) || !parse_pins(board, parts, pins, error))
 		return {};
-	auto hwmon = std::make_shared<HwmonBoard>(scan_hwmon_tree(environment.hwmonRoot), pins,
-	                                          environment.readDeadline);
-	Board made{live_chip(model, hwmon), hwmon, {}};
+	auto hwmon = std::make_shared<HwmonBoard>(
+	    scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline), pins,
+	    environment.readDeadline);
+	Board made{live_chip(model, hwmon, environment.hwmonRoot), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
 	return made;
 }
@@ -466,7 +472,7 @@ Board make_remote_board(std::string_view board, RemoteSource::Kind kind, std::st
 		return {};
 	}
 	auto hwmon = std::make_shared<HwmonBoard>(remote, pins);
-	Board made{live_chip(kDefaultModel, hwmon), hwmon, {}};
+	Board made{live_chip(kDefaultModel, hwmon, ""), hwmon, {}};
 	const std::string slots = hwmon->Describe();
 	made.notices.push_back(slots.empty() ? "no sensor of " + remote->Name() +
 	                                           " fills a slot: every slot reads as unconnected"
@@ -479,7 +485,8 @@ Board make_remote_board(std::string_view board, RemoteSource::Kind kind, std::st
 // without any.
 Board make_automatic_board(const BoardEnvironment& environment)
 {
-	std::vector<HwmonChannel> channels = scan_hwmon_tree(environment.hwmonRoot);
+	std::vector<HwmonChannel> channels =
+	    scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline);
 	if (channels.empty()) {
 		return {std::make_shared<SimulatedChip>(kDefaultModel),
 		        nullptr,
@@ -488,7 +495,7 @@ Board make_automatic_board(const BoardEnvironment& environment)
 	}
 	auto hwmon = std::make_shared<HwmonBoard>(std::move(channels), std::vector<PinnedSlot>(),
 	                                          environment.readDeadline);
-	Board made{live_chip(kDefaultModel, hwmon), hwmon, {}};
+	Board made{live_chip(kDefaultModel, hwmon, environment.hwmonRoot), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
 	return made;
 }

@@ -1,8 +1,13 @@
 #include "HwmonBoard.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include <OS.h>
+
+#include "HwmonTree.h"
 
 namespace BPrivate {
 
@@ -14,6 +19,20 @@ std::vector<SensorReading> first_readings(HwmonReader& reader)
 	return reader.Readings();
 }
 
+// What the rounds read: the channels behind a slot, each once.
+std::vector<size_t> slotted_channels(const SlotChoice& choice)
+{
+	std::vector<size_t> channels;
+	for (SensorKind kind : {SensorKind::kTemperature, SensorKind::kFan}) {
+		for (int32 slot = 0; slot < SlotChoice::kSlots; slot++) {
+			const std::optional<size_t> channel = choice.Channel(kind, slot);
+			if (channel && std::find(channels.begin(), channels.end(), *channel) == channels.end())
+				channels.push_back(*channel);
+		}
+	}
+	return channels;
+}
+
 std::vector<HwmonChannel> offered_channels(RemoteSensors& remote)
 {
 	return remote.Fetch().channels;
@@ -22,16 +41,32 @@ std::vector<HwmonChannel> offered_channels(RemoteSensors& remote)
 } // namespace
 
 HwmonBoard::HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<PinnedSlot>& pins)
-    : mRemote(true), mReader(offered_channels(*remote), AttributeReader::kDefaultDeadline, remote),
+    : mPins(pins), mRemote(remote), mDeadline(AttributeReader::kDefaultDeadline),
+      mReader(offered_channels(*remote), mDeadline, remote),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
+	mReader.Watch(slotted_channels(mChoice));
+	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
 HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
                        std::chrono::milliseconds deadline)
-    : mRemote(false), mReader(std::move(channels), deadline),
+    : mPins(pins), mDeadline(deadline), mReader(std::move(channels), deadline),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
+	mReader.Watch(slotted_channels(mChoice));
+}
+
+HwmonBoard::~HwmonBoard()
+{
+	// Before the choice goes: the last round may still be looking at it.
+	Stop();
+}
+
+void HwmonBoard::RescanFrom(std::string root)
+{
+	mRoot = std::move(root);
+	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
 void HwmonBoard::Start()
@@ -75,6 +110,11 @@ const SlotChoice& HwmonBoard::Choice() const
 	return mChoice;
 }
 
+uint64 HwmonBoard::Rescans() const
+{
+	return mRescans.load();
+}
+
 std::string HwmonBoard::Describe() const
 {
 	return mChoice.Describe(mReader.Channels());
@@ -82,10 +122,90 @@ std::string HwmonBoard::Describe() const
 
 std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 {
+	std::lock_guard guard(mChoiceLock);
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
 	if (!channel || (mRemote && system_time() - mReader.LastRound() > kRemoteStaleAfter))
 		return std::nullopt;
-	return mReader.Reading(*channel).value;
+	return mReader.Value(*channel);
+}
+
+void HwmonBoard::_AfterRound()
+{
+	if (mRemote != nullptr) {
+		_AskRemoteAgain();
+		return;
+	}
+	_NoteGoneChannels();
+	if (mLost.empty()) {
+		mGoneSince = 0;
+		return;
+	}
+	const bigtime_t now = system_time();
+	if (mGoneSince == 0)
+		mGoneSince = now;
+	if (now - mGoneSince < kRescanAfter || (mLastRescan != 0 && now - mLastRescan < kRescanEvery))
+		return;
+	mLastRescan = now;
+	_Rescan();
+	const std::vector<HwmonChannel>& channels = mReader.Channels();
+	std::erase_if(mLost, [&](const HwmonIdentity& lost) {
+		return std::any_of(channels.begin(), channels.end(),
+		                   [&](const HwmonChannel& channel) { return channel.identity == lost; });
+	});
+}
+
+// Gone, not merely unreadable: its input is no longer there. It stays
+// looked for until a rescan finds it again, whatever stands in its slot.
+void HwmonBoard::_NoteGoneChannels()
+{
+	const std::vector<HwmonChannel>& channels = mReader.Channels();
+	for (size_t channel : slotted_channels(mChoice)) {
+		const HwmonIdentity& identity = channels[channel].identity;
+		if (!mReader.Reading(channel).value &&
+		    access(channels[channel].inputPath.c_str(), F_OK) != 0 &&
+		    std::find(mLost.begin(), mLost.end(), identity) == mLost.end())
+			mLost.push_back(identity);
+	}
+}
+
+// The scan and its first round are made aside, so the tick goes on with the
+// old readings meanwhile; the new channels and their choice then come in
+// together.
+void HwmonBoard::_Rescan()
+{
+	HwmonReader fresh(scan_hwmon_tree(mRoot, mDeadline), mDeadline);
+	fresh.ReadAll();
+	SlotChoice choice(fresh.Channels(), fresh.Readings(), mPins);
+	{
+		std::lock_guard guard(mChoiceLock);
+		mReader.Adopt(std::move(fresh));
+		mChoice = choice;
+	}
+	mReader.Watch(slotted_channels(choice));
+	mRescans++;
+}
+
+// The channels of another machine that had none at its first answer, once
+// an answer has them; between tries the rounds go on fetching readings.
+void HwmonBoard::_AskRemoteAgain()
+{
+	const bigtime_t now = system_time();
+	if (!mReader.Channels().empty() || (mLastRescan != 0 && now - mLastRescan < kRescanEvery))
+		return;
+	mLastRescan = now;
+	HwmonReader fresh(offered_channels(*mRemote), mDeadline, mRemote);
+	if (fresh.Channels().empty())
+		return;
+	fresh.ReadAll();
+	SlotChoice choice(fresh.Channels(), fresh.Readings(), mPins);
+	{
+		std::lock_guard guard(mChoiceLock);
+		mReader.Adopt(std::move(fresh));
+		mChoice = choice;
+	}
+	mReader.Watch(slotted_channels(choice));
+	mRescans++;
+	mRemote->Notice("sensors of " + mRemote->Name() + ": " + Describe());
 }
 
 } // namespace BPrivate

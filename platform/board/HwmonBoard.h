@@ -7,7 +7,9 @@
 #ifndef _HWMON_BOARD_H
 #define _HWMON_BOARD_H
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,18 @@ public:
 	// Reads every channel once, then chooses the slots from those readings.
 	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
 	           std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
+	~HwmonBoard() override;
 
-	// Another machine's sensors: the channels of its first answer.
+	// Another machine's sensors: the channels of its first answer. When
+	// that answer had none (the machine down, the network not up yet), it
+	// asks again every kRescanEvery until one has them.
 	HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<PinnedSlot>& pins);
+
+	// Looks at `root` again when a channel in a slot has been gone for
+	// kRescanAfter (a driver reloaded: hwmon1 comes back as hwmon7), and at
+	// most every kRescanEvery after that; the pins and the default choice
+	// apply to what it finds. Set before Start().
+	void RescanFrom(std::string root);
 
 	// The reading thread; the destructor stops it.
 	void Start();
@@ -40,16 +51,37 @@ public:
 
 	const HwmonReader& Reader() const;
 	HwmonReader& Reader();
+	// Until a rescan replaces it.
 	const SlotChoice& Choice() const;
+	// Rescans made so far.
+	uint64 Rescans() const;
 	// What goes where, for the host's one-line notice.
 	std::string Describe() const;
 
+	static constexpr bigtime_t kRescanAfter = 3000000;
+	static constexpr bigtime_t kRescanEvery = 5000000;
+
 private:
 	std::optional<double> _Value(SensorKind kind, int32 slot) const;
+	void _AfterRound();
+	void _NoteGoneChannels();
+	void _Rescan();
+	void _AskRemoteAgain();
 
-	const bool mRemote;
+	const std::vector<PinnedSlot> mPins;
+	const std::shared_ptr<RemoteSensors> mRemote;
+	const std::chrono::milliseconds mDeadline;
 	HwmonReader mReader;
+	// Guards the choice against a rescan on the reading thread.
+	mutable std::mutex mChoiceLock;
 	SlotChoice mChoice;
+	// Used only on the reading thread, but for Rescans().
+	std::string mRoot;
+	// The channels once in slots that the tree no longer has.
+	std::vector<HwmonIdentity> mLost;
+	bigtime_t mGoneSince = 0;
+	bigtime_t mLastRescan = 0;
+	std::atomic<uint64> mRescans{0};
 };
 
 } // namespace BPrivate

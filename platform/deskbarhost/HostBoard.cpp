@@ -66,8 +66,8 @@ status_t HostBoard::Start(const DeskbarOptions& options, std::string* error)
 
 	const std::string path = resolve_device_path(SensorFilePublisher::kDevicePath);
 	mPublisher = std::make_unique<SensorFilePublisher>(mBoard.hwmon, path);
-	if (mPublisher->PublishNow() != B_OK)
-		std::fprintf(stderr, "deskbar: cannot publish %s\n", path.c_str());
+	// A failure is told by the publisher, once.
+	(void)mPublisher->PublishNow();
 	mPublisher->Start();
 	return B_OK;
 }

@@ -12,6 +12,7 @@
 #include <MenuTracker.h>
 #include <Message.h>
 #include <MessageRunner.h>
+#include <PeriodicWorker.h>
 #include <PopUpMenu.h>
 #include <Surface.h>
 #include <TrayWindow.h>
@@ -324,6 +325,10 @@ void ScriptRunner::_AdvanceClock(bigtime_t amount)
 
 void ScriptRunner::_Settle()
 {
+	// The readings due by now are read (the sensors' rounds, the sensor
+	// file), so the tick below shows them, and no round is lost to a clock
+	// that moves faster than the threads.
+	sync_periodic_workers();
 	// Every copy due by now is queued, then the tray has handled it.
 	sync_message_runners();
 	BWindow* tray = mHost.TrayWindow();

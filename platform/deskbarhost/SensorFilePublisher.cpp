@@ -1,10 +1,12 @@
 #include <SensorFilePublisher.h>
 
-#include <Clock.h>
 #include <OS.h>
+#include <SafeSave.h>
+#include <StatusText.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -72,7 +74,8 @@ std::string sensor_file_text(const LiveReadings& readings)
 
 SensorFilePublisher::SensorFilePublisher(std::shared_ptr<const LiveReadings> readings,
                                          std::string path)
-    : mReadings(std::move(readings)), mPath(std::move(path))
+    : mReadings(std::move(readings)), mPath(std::move(path)),
+      mWorker(kPeriod, [this] { (void)PublishNow(); })
 {
 }
 
@@ -83,29 +86,27 @@ SensorFilePublisher::~SensorFilePublisher()
 
 status_t SensorFilePublisher::PublishNow()
 {
-	namespace fs = std::filesystem;
-	const fs::path target = mPath;
-	std::error_code error;
-	fs::create_directories(target.parent_path(), error);
-	std::string temporary =
-	    (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-	const int descriptor = mkstemp(temporary.data());
-	bool published = false;
-	if (descriptor >= 0) {
-		const std::string text = sensor_file_text(*mReadings);
-		const bool written =
-		    write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-		fchmod(descriptor, kFileMode);
-		close(descriptor);
-		published = written && std::rename(temporary.c_str(), mPath.c_str()) == 0;
-		if (!published)
-			unlink(temporary.c_str());
+	const std::string text = sensor_file_text(*mReadings);
+	std::unique_lock lock(mLock);
+	status_t status = B_OK;
+	if (text != mPublished) {
+		lock.unlock();
+		status = _Write(text);
+		lock.lock();
+		if (status == B_OK) {
+			mPublished = text;
+			mWrites++;
+		}
 	}
-	std::lock_guard guard(mLock);
 	mLastPublished = system_time();
 	mPublications++;
-	mChanged.notify_all();
-	return published ? B_OK : B_ERROR;
+	if (status != B_OK && !mFailureReported) {
+		mFailureReported = true;
+		const std::string why =
+		    status == B_BAD_TYPE ? "not a regular file, left as it is" : status_text(status);
+		std::fprintf(stderr, "deskbar: cannot publish %s: %s\n", mPath.c_str(), why.c_str());
+	}
+	return status;
 }
 
 uint64 SensorFilePublisher::Publications()
@@ -116,49 +117,55 @@ uint64 SensorFilePublisher::Publications()
 
 bool SensorFilePublisher::WaitForPublications(uint64 count, std::chrono::milliseconds limit)
 {
-	std::unique_lock lock(mLock);
-	return mChanged.wait_for(lock, limit, [&] { return mPublications >= count; });
+	const auto giveUp = std::chrono::steady_clock::now() + limit;
+	while (Publications() < count) {
+		if (std::chrono::steady_clock::now() >= giveUp)
+			return false;
+		if (!mWorker.WaitForRuns(mWorker.Runs() + 1, limit))
+			return Publications() >= count;
+	}
+	return true;
+}
+
+uint64 SensorFilePublisher::Writes()
+{
+	std::lock_guard guard(mLock);
+	return mWrites;
 }
 
 void SensorFilePublisher::Start()
 {
-	std::lock_guard guard(mLock);
-	if (mThread.joinable())
-		return;
-	mStopping = false;
-	mThread = std::thread(&SensorFilePublisher::_Run, this);
+	bigtime_t first = 0;
+	{
+		std::lock_guard guard(mLock);
+		first = mLastPublished + kPeriod;
+	}
+	mWorker.Start(first);
 }
 
 void SensorFilePublisher::Stop()
 {
-	{
-		std::lock_guard guard(mLock);
-		mStopping = true;
-		mChanged.notify_all();
-	}
-	if (mThread.joinable())
-		mThread.join();
+	mWorker.Stop();
 }
 
-void SensorFilePublisher::_Run()
+// A file made here gets the driver's mode; one that is there keeps its own.
+status_t SensorFilePublisher::_Write(const std::string& text)
 {
-	while (true) {
-		{
-			std::unique_lock lock(mLock);
-			const bigtime_t next = mLastPublished + kPeriod;
-			while (!mStopping && system_time() < next) {
-				if (process_clock_wait_until(mChanged, lock, next) == B_TIMED_OUT)
-					break;
-			}
-			if (mStopping)
-				return;
-		}
-		// A failed publication waits a period too, and is told once.
-		if (PublishNow() != B_OK && !mFailureReported) {
-			mFailureReported = true;
-			std::fprintf(stderr, "deskbar: cannot publish %s\n", mPath.c_str());
-		}
+	namespace fs = std::filesystem;
+	std::error_code error;
+	fs::create_directories(fs::path(mPath).parent_path(), error);
+	struct stat info;
+	if (stat(mPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+		return B_BAD_TYPE;
+	const int created = open(mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+	if (created >= 0) {
+		fchmod(created, kFileMode);
+		close(created);
 	}
+	SafeSave file(mPath.c_str(), SafeSave::kFileOnly);
+	if (file.InitCheck() != B_OK)
+		return file.InitCheck();
+	return file.Commit(text.data(), text.size());
 }
 
 } // namespace BPrivate

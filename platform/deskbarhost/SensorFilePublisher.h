@@ -1,8 +1,11 @@
 // Stands in for the VIA 82C686 driver: publishes the text file it keeps,
 // "/dev/misc/Via686", from a board's live readings, so the program's
 // external driver shows this machine's sensors. Once a second, on the
-// process clock, the file is replaced whole (written beside it, then renamed
-// over it), so a reader never sees half a text.
+// process clock, the text is made again, and when it has changed the file is
+// replaced whole, as the settings are saved (SafeSave: written beside it,
+// then renamed over it), so a reader never sees half a text. Only a regular
+// file, or none, is replaced: anything else at the path (a FIFO, a device,
+// a directory) is left alone, and said so once.
 //
 // The text has the driver's six labels, one a line, each followed by its
 // number; a slot without a reading leaves its label out:
@@ -19,12 +22,13 @@
 #include <LiveReadings.h>
 #include <SupportDefs.h>
 
+#include <PeriodicWorker.h>
+
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 namespace BPrivate {
 
@@ -45,31 +49,36 @@ public:
 	SensorFilePublisher(const SensorFilePublisher&) = delete;
 	SensorFilePublisher& operator=(const SensorFilePublisher&) = delete;
 
-	// Replaces the file once, now; B_OK or why it could not.
+	// Replaces the file now if its text has changed since the last
+	// publication (or there was none); B_OK or why it could not. The first
+	// failure is told in one line.
 	[[nodiscard]] status_t PublishNow();
 	// Publishes once a second from one period after the last publication.
 	void Start();
 	void Stop();
 
-	// Publications so far, failed ones too; a test waits for the one after
-	// the moment it has moved the clock to.
+	// Publications so far, failed and unchanged ones too; a test waits for
+	// the one after the moment it has moved the clock to.
 	uint64 Publications();
 	bool WaitForPublications(uint64 count,
 	                         std::chrono::milliseconds limit = std::chrono::seconds(10));
+	// Times the file was written.
+	uint64 Writes();
 
 private:
-	void _Run();
+	status_t _Write(const std::string& text);
 
 	const std::shared_ptr<const LiveReadings> mReadings;
 	const std::string mPath;
 
 	std::mutex mLock;
-	std::condition_variable mChanged;
+	// What the file holds; nothing until a publication wrote it.
+	std::optional<std::string> mPublished;
 	bigtime_t mLastPublished = 0;
 	uint64 mPublications = 0;
-	bool mStopping = false;
+	uint64 mWrites = 0;
 	bool mFailureReported = false;
-	std::thread mThread;
+	PeriodicWorker mWorker;
 };
 
 } // namespace BPrivate

@@ -140,7 +140,7 @@ status_t print_sensor_list(const DeskbarOptions& options, std::string* error)
 		*error = "no hwmon directory at " + printable(environment.hwmonRoot);
 		return B_ENTRY_NOT_FOUND;
 	}
-	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot), pins,
+	const HwmonBoard sensors(scan_hwmon_tree(environment.hwmonRoot, environment.readDeadline), pins,
 	                         environment.readDeadline);
 	std::fputs(sensor_list_text(sensors, environment.hwmonRoot).c_str(), stdout);
 	return B_OK;

@@ -13,29 +13,56 @@ namespace {
 // The power states in which reading a device cannot wake it: running, or
 // without runtime power management at all.
 constexpr std::string_view kAwakeStates[] = {"active", "unsupported"};
+constexpr std::string_view kUnsupported = "unsupported";
+constexpr char kNotReadYet[] = "not read yet";
 
-std::optional<int64> parse_integer(const std::optional<std::string>& text)
+std::optional<int64> parse_integer(const std::string& text)
 {
-	if (!text)
-		return std::nullopt;
 	int64 value = 0;
-	const char* end = text->data() + text->size();
-	const auto result = std::from_chars(text->data(), end, value);
-	if (text->empty() || result.ec != std::errc() || result.ptr != end)
+	const char* end = text.data() + text.size();
+	const auto result = std::from_chars(text.data(), end, value);
+	if (text.empty() || result.ec != std::errc() || result.ptr != end)
 		return std::nullopt;
 	return value;
+}
+
+bool is_awake(const std::string& state)
+{
+	for (std::string_view awake : kAwakeStates) {
+		if (state == awake)
+			return true;
+	}
+	return false;
 }
 
 } // namespace
 
 HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline,
                          std::shared_ptr<RemoteSensors> remote)
-    : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote))
+    : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote)),
+      mWorker(
+          kPeriod, [this] { _ReadWatched(); }, [this] { return mAttributes.IsSettled(); })
 {
-	for (const HwmonChannel& channel : mChannels)
-		mStates.push_back({PlausibilityFilter(channel.kind, channel.limits),
-		                   SensorReading::Dropped("not read yet")});
-	mReadings.resize(mChannels.size(), SensorReading::Dropped("not read yet"));
+	std::map<std::string, std::shared_ptr<DevicePower>> devices;
+	for (size_t i = 0; i < mChannels.size(); i++) {
+		const HwmonChannel& channel = mChannels[i];
+		ChannelState state{.filter = PlausibilityFilter(channel.kind, channel.limits),
+		                   .reading = SensorReading::Dropped(kNotReadYet),
+		                   // Another machine's input is a series, not a file.
+		                   .input = mRemote == nullptr ? AttributeReader::Open(channel.inputPath)
+		                                               : nullptr};
+		if (!channel.faultPath.empty())
+			state.fault = AttributeReader::Open(channel.faultPath);
+		if (!channel.powerPath.empty()) {
+			std::shared_ptr<DevicePower>& power = devices[channel.powerPath];
+			if (power == nullptr)
+				power = std::make_shared<DevicePower>(AttributeReader::Open(channel.powerPath));
+			state.power = power;
+		}
+		mStates.push_back(std::move(state));
+		mWatched.push_back(i);
+	}
+	mReadings.resize(mChannels.size(), SensorReading::Dropped(kNotReadYet));
 }
 
 HwmonReader::~HwmonReader()
@@ -45,38 +72,49 @@ HwmonReader::~HwmonReader()
 
 void HwmonReader::ReadAll()
 {
-	const bigtime_t start = system_time();
-	if (mRemote != nullptr)
-		mRound = mRemote->Fetch();
-	for (size_t i = 0; i < mChannels.size(); i++) {
-		SensorReading reading = _ReadChannel(mChannels[i], mStates[i]);
-		std::lock_guard guard(mLock);
-		mReadings[i] = std::move(reading);
-	}
+	std::vector<size_t> every(mChannels.size());
+	for (size_t i = 0; i < every.size(); i++)
+		every[i] = i;
+	_ReadRound(every);
+}
+
+void HwmonReader::Watch(std::vector<size_t> channels)
+{
 	std::lock_guard guard(mLock);
-	mLastRound = start;
-	mRounds++;
-	mChanged.notify_all();
+	std::erase_if(channels, [&](size_t channel) { return channel >= mChannels.size(); });
+	mWatched = std::move(channels);
+}
+
+void HwmonReader::SetAfterRound(std::function<void()> afterRound)
+{
+	mAfterRound = std::move(afterRound);
+}
+
+void HwmonReader::Adopt(HwmonReader&& fresh)
+{
+	mStates = std::move(fresh.mStates);
+	std::lock_guard guard(mLock);
+	std::lock_guard freshGuard(fresh.mLock);
+	mChannels = std::move(fresh.mChannels);
+	mReadings = std::move(fresh.mReadings);
+	mWatched = std::move(fresh.mWatched);
 }
 
 void HwmonReader::Start()
 {
-	std::lock_guard guard(mLock);
-	if (mThread.joinable())
-		return;
-	mStopping = false;
-	mThread = std::thread(&HwmonReader::_Run, this);
+	bigtime_t first = 0;
+	{
+		std::lock_guard guard(mLock);
+		first = mRounds == 0 ? system_time() : mLastRound + kPeriod;
+	}
+	mWorker.Start(first);
 }
 
 void HwmonReader::Stop()
 {
-	{
-		std::lock_guard guard(mLock);
-		mStopping = true;
-		mChanged.notify_all();
-	}
-	if (mThread.joinable())
-		mThread.join();
+	mWorker.Stop();
+	// A round still being kept uses what its owner may be about to destroy.
+	mAttributes.Quiesce();
 }
 
 const std::vector<HwmonChannel>& HwmonReader::Channels() const
@@ -98,6 +136,14 @@ SensorReading HwmonReader::Reading(size_t channel) const
 	return mReadings[channel];
 }
 
+std::optional<double> HwmonReader::Value(size_t channel) const
+{
+	std::lock_guard guard(mLock);
+	if (channel >= mReadings.size())
+		return std::nullopt;
+	return mReadings[channel].value;
+}
+
 bigtime_t HwmonReader::LastRound() const
 {
 	std::lock_guard guard(mLock);
@@ -116,70 +162,145 @@ bool HwmonReader::WaitForRounds(uint64 rounds, std::chrono::milliseconds limit) 
 	return mChanged.wait_for(lock, limit, [&] { return mRounds >= rounds; });
 }
 
-void HwmonReader::_Run()
+// The round goes to the reading helper, and this thread back to waiting:
+// the helper judges and keeps what it reads. A round still under way when
+// the next is due is waited for, unless it is stuck in a read past the
+// deadline; that helper is then left to its read and a new one takes this
+// round.
+void HwmonReader::_ReadWatched()
 {
-	while (true) {
-		{
-			std::unique_lock lock(mLock);
-			const bigtime_t next = mRounds == 0 ? system_time() : mLastRound + kPeriod;
-			while (!mStopping && system_time() < next) {
-				if (process_clock_wait_until(mChanged, lock, next) == B_TIMED_OUT)
-					break;
-			}
-			if (mStopping)
-				return;
+	mAttributes.WaitUntilReady();
+	std::vector<size_t> watched;
+	{
+		std::lock_guard guard(mLock);
+		watched = mWatched;
+	}
+	if (mRemote != nullptr) {
+		_ReadRemoteRound(watched);
+		if (mAfterRound)
+			mAfterRound();
+		return;
+	}
+	RoundPlan plan = _Plan(watched);
+	std::vector<AttributeReader::Request> requests = std::move(plan.requests);
+	mAttributes.Hand(std::move(requests), is_awake,
+	                 [this, plan = std::move(plan)](std::vector<AttributeRead> reads) {
+		                 _Keep(plan, reads);
+		                 if (mAfterRound)
+			                 mAfterRound();
+	                 });
+}
+
+void HwmonReader::_ReadRound(const std::vector<size_t>& channels)
+{
+	if (mRemote != nullptr) {
+		_ReadRemoteRound(channels);
+		return;
+	}
+	const RoundPlan plan = _Plan(channels);
+	_Keep(plan, mAttributes.ReadRound(plan.requests, is_awake));
+}
+
+// One hand-off for the whole round: the power states first, then each
+// channel's input and fault, read only when its device is awake.
+HwmonReader::RoundPlan HwmonReader::_Plan(const std::vector<size_t>& channels)
+{
+	RoundPlan plan;
+	plan.start = system_time();
+	for (size_t channel : channels) {
+		ChannelState& state = mStates[channel];
+		if (mChannels[channel].isDrive && state.everRead &&
+		    plan.start - state.lastRead < kDrivePeriod)
+			continue;
+		int32_t gate = -1;
+		if (state.power != nullptr && !state.power->unsupported) {
+			auto [at, added] = plan.powerReads.emplace(state.power.get(), plan.requests.size());
+			if (added)
+				plan.requests.push_back({state.power->attribute});
+			gate = static_cast<int32_t>(at->second);
 		}
-		ReadAll();
+		RoundPlan::Channel planned{channel, plan.requests.size(), std::nullopt};
+		plan.requests.push_back({state.input, gate});
+		if (state.fault != nullptr) {
+			planned.fault = plan.requests.size();
+			plan.requests.push_back({state.fault, gate});
+		}
+		plan.channels.push_back(planned);
 	}
+	return plan;
 }
 
-SensorReading HwmonReader::_ReadChannel(const HwmonChannel& channel, ChannelState& state)
+void HwmonReader::_Keep(const RoundPlan& plan, const std::vector<AttributeRead>& reads)
 {
-	if (mRemote != nullptr)
-		return _ReadRemote(channel, state);
-	const bigtime_t now = system_time();
-	if (channel.isDrive && state.everRead && now - state.lastRead < kDrivePeriod)
-		return state.reading;
-	if (_IsAsleep(channel))
+	for (const auto& [power, read] : plan.powerReads) {
+		if (reads[read].outcome == ReadOutcome::kRead && reads[read].text == kUnsupported)
+			power->unsupported = true;
+	}
+	std::vector<std::pair<size_t, SensorReading>> judged;
+	for (const RoundPlan::Channel& planned : plan.channels) {
+		ChannelState& state = mStates[planned.channel];
+		const AttributeRead* fault = planned.fault ? &reads[*planned.fault] : nullptr;
+		judged.emplace_back(planned.channel, _Judge(state, reads[planned.input], fault));
+		const ReadOutcome outcome = reads[planned.input].outcome;
+		if (outcome != ReadOutcome::kSkipped && outcome != ReadOutcome::kStuck) {
+			state.lastRead = plan.start;
+			state.everRead = true;
+		}
+	}
+
+	std::lock_guard guard(mLock);
+	for (auto& [channel, reading] : judged)
+		mReadings[channel] = std::move(reading);
+	mLastRound = plan.start;
+	mRounds++;
+	mChanged.notify_all();
+}
+
+// One fetch for the whole round, whatever the channels watched.
+void HwmonReader::_ReadRemoteRound(const std::vector<size_t>& channels)
+{
+	const bigtime_t start = system_time();
+	mRound = mRemote->Fetch();
+	std::vector<std::pair<size_t, SensorReading>> judged;
+	for (size_t channel : channels) {
+		const std::optional<int64> value = mRound.Value(mChannels[channel]);
+		if (!mRound.failure.empty())
+			judged.emplace_back(channel, SensorReading::Dropped(mRound.failure));
+		else if (!value)
+			judged.emplace_back(channel, SensorReading::Dropped("not in the last answer"));
+		else
+			judged.emplace_back(channel, mStates[channel].filter.Judge(value, false));
+	}
+
+	std::lock_guard guard(mLock);
+	for (auto& [channel, reading] : judged)
+		mReadings[channel] = std::move(reading);
+	mLastRound = start;
+	mRounds++;
+	mChanged.notify_all();
+}
+
+SensorReading HwmonReader::_Judge(ChannelState& state, const AttributeRead& input,
+                                  const AttributeRead* fault)
+{
+	switch (input.outcome) {
+	case ReadOutcome::kSkipped:
 		return SensorReading::Dropped(kDeviceAsleep);
-	if (mAttributes.IsStuck(channel.inputPath))
+	case ReadOutcome::kStuck:
 		return SensorReading::Dropped("a read that has not returned");
-
-	const std::optional<std::string> text = mAttributes.Read(channel.inputPath);
-	bool fault = false;
-	if (!channel.faultPath.empty())
-		fault = parse_integer(mAttributes.Read(channel.faultPath)).value_or(0) == 1;
-	state.lastRead = now;
-	state.everRead = true;
-	if (!text && mAttributes.IsStuck(channel.inputPath))
+	case ReadOutcome::kMissedDeadline:
 		state.reading = SensorReading::Dropped("a read that missed its deadline");
-	else
-		state.reading = state.filter.Judge(parse_integer(text), fault);
-	return state.reading;
-}
-
-SensorReading HwmonReader::_ReadRemote(const HwmonChannel& channel, ChannelState& state) const
-{
-	if (!mRound.failure.empty())
-		return SensorReading::Dropped(mRound.failure);
-	const std::optional<int64> value = mRound.Value(channel);
-	if (!value)
-		return SensorReading::Dropped("not in the last answer");
-	return state.filter.Judge(value, false);
-}
-
-bool HwmonReader::_IsAsleep(const HwmonChannel& channel)
-{
-	if (channel.powerPath.empty())
-		return false;
-	const std::optional<std::string> state = mAttributes.Read(channel.powerPath);
-	if (!state)
-		return false;
-	for (std::string_view awake : kAwakeStates) {
-		if (*state == awake)
-			return false;
+		return state.reading;
+	case ReadOutcome::kUnreadable:
+	case ReadOutcome::kRead:
+		break;
 	}
-	return true;
+	const bool faulty = fault != nullptr && fault->outcome == ReadOutcome::kRead &&
+	                    parse_integer(fault->text).value_or(0) == 1;
+	const std::optional<int64> raw =
+	    input.outcome == ReadOutcome::kRead ? parse_integer(input.text) : std::nullopt;
+	state.reading = state.filter.Judge(raw, faulty);
+	return state.reading;
 }
 
 } // namespace BPrivate

@@ -1,28 +1,38 @@
-// Reads a machine's hwmon channels on a thread of its own, about once a
-// second, and keeps the latest reading of each for anyone to take without
-// waiting: the tray's tick and the sensor-file publisher never wait for a
-// driver.
+// Reads a machine's hwmon channels on a thread of its own, once a second,
+// and keeps the latest reading of each for anyone to take without waiting:
+// the tray's tick and the sensor-file publisher never wait for a driver.
+// The rounds read only the channels watched (the ones in slots); the whole
+// tree is read when asked, at the scan.
 //
 // Each reading passes the plausibility filter. Hardware that sleeps stays
 // asleep: a channel whose device's runtime power state is not active is not
 // read, and a drive's sensor is read at most once a minute, keeping its
-// last reading in between. Every read has a deadline (AttributeReader), so
-// an attribute that blocks costs one deadline and then reads unavailable
-// until its read returns; the other channels go on.
+// last reading in between. A device's power state is read once a round for
+// all its channels, and never again once it says runtime power management
+// is unsupported.
 //
-// Another machine's channels come from one fetch a round (RemoteSensors)
-// instead of attributes, and pass the same filter.
+// Each round is one hand-off: a PeriodicWorker wakes once a second on the
+// process clock (so a test's virtual clock drives it) and hands the round
+// to the AttributeReader's helper, which reads it, judges it and keeps the
+// readings; nobody waits for it. A round stuck in a read that blocks is
+// given up when the next is due: that channel then reads unavailable until
+// its read returns, and the other channels go on.
 //
-// The period runs on the process clock, so a test's virtual clock drives it.
+// Another machine's channels come from one fetch a round (RemoteSensors),
+// made on the worker's thread within the request's deadline, instead of
+// attributes, and pass the same filter.
 #ifndef _HWMON_READER_H
 #define _HWMON_READER_H
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include <PeriodicWorker.h>
 
 #include <SupportDefs.h>
 
@@ -50,15 +60,30 @@ public:
 	HwmonReader(const HwmonReader&) = delete;
 	HwmonReader& operator=(const HwmonReader&) = delete;
 
-	// Reads every channel once, on the caller's thread.
+	// Reads every channel once, the whole tree as at the scan; the caller
+	// waits for the round, each read within the deadline. Not while the
+	// thread runs.
 	void ReadAll();
+	// The channels the rounds of the thread read; all until told.
+	void Watch(std::vector<size_t> channels);
+	// Called on the reading thread after each of its rounds; set before
+	// Start().
+	void SetAfterRound(std::function<void()> afterRound);
+	// Takes the channels of a reader made from a new scan, with their
+	// readings, in place of its own; only on the reading thread (or before
+	// Start()). Channels() changes with it.
+	void Adopt(HwmonReader&& fresh);
 	// Starts reading one period after the last round (or now, if none).
 	void Start();
+	// Returns once the round under way is kept or given up on: no round
+	// touches the reader, or calls the after-round hook, afterwards.
 	void Stop();
 
 	const std::vector<HwmonChannel>& Channels() const;
 	std::vector<SensorReading> Readings() const;
 	SensorReading Reading(size_t channel) const;
+	// The reading's value alone, as the tick takes it.
+	std::optional<double> Value(size_t channel) const;
 
 	// When the last completed round began, on the process clock.
 	bigtime_t LastRound() const;
@@ -70,20 +95,51 @@ public:
 	                   std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
+	// A device's runtime power state, shared by its channels.
+	struct DevicePower
+	{
+		AttributeHandle attribute;
+		// Said once, so never read again.
+		bool unsupported = false;
+	};
+
 	struct ChannelState
 	{
 		PlausibilityFilter filter;
 		SensorReading reading;
+		AttributeHandle input;
+		AttributeHandle fault = nullptr;
+		// Nothing when the device has no power state.
+		std::shared_ptr<DevicePower> power = nullptr;
 		bigtime_t lastRead = 0;
 		bool everRead = false;
 	};
 
-	void _Run();
-	SensorReading _ReadChannel(const HwmonChannel& channel, ChannelState& state);
-	bool _IsAsleep(const HwmonChannel& channel);
-	SensorReading _ReadRemote(const HwmonChannel& channel, ChannelState& state) const;
+	// What a round reads, and which of its reads belong to whom.
+	struct RoundPlan
+	{
+		struct Channel
+		{
+			size_t channel;
+			size_t input;
+			std::optional<size_t> fault;
+		};
 
-	const std::vector<HwmonChannel> mChannels;
+		bigtime_t start = 0;
+		std::vector<AttributeReader::Request> requests;
+		std::vector<Channel> channels;
+		std::map<DevicePower*, size_t> powerReads;
+	};
+
+	void _ReadRound(const std::vector<size_t>& channels);
+	void _ReadWatched();
+	void _ReadRemoteRound(const std::vector<size_t>& channels);
+	RoundPlan _Plan(const std::vector<size_t>& channels);
+	void _Keep(const RoundPlan& plan, const std::vector<AttributeRead>& reads);
+	SensorReading _Judge(ChannelState& state, const AttributeRead& input,
+	                     const AttributeRead* fault);
+
+	std::vector<HwmonChannel> mChannels;
 	// Used by one thread at a time: the starter's first round, then the
 	// reading thread.
 	AttributeReader mAttributes;
@@ -95,10 +151,11 @@ private:
 	mutable std::mutex mLock;
 	mutable std::condition_variable mChanged;
 	std::vector<SensorReading> mReadings;
+	std::vector<size_t> mWatched;
 	uint64 mRounds = 0;
 	bigtime_t mLastRound = 0;
-	bool mStopping = false;
-	std::thread mThread;
+	std::function<void()> mAfterRound;
+	PeriodicWorker mWorker;
 };
 
 } // namespace BPrivate

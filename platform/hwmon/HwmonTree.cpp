@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string_view>
+
+#include "AttributeReader.h"
 
 namespace BPrivate {
 
@@ -53,20 +54,22 @@ constexpr ChannelType kChannelTypes[] = {
     {"fan", SensorKind::kFan},
 };
 
-std::string trimmed_line(const fs::path& path)
-{
-	std::ifstream file(path);
-	std::string line;
-	std::getline(file, line);
-	const size_t end = line.find_last_not_of(" \t\r\n");
-	return end == std::string::npos ? "" : line.substr(0, end + 1);
-}
-
 bool parse_number(std::string_view text, int32& value)
 {
 	const char* end = text.data() + text.size();
 	const auto result = std::from_chars(text.data(), end, value);
 	return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+// "hwmon3" is the chip 3; "hwmon-1", "hwmon+3" or "hwmon3.old" are no chip.
+bool parse_chip_name(std::string_view name, int32& number)
+{
+	constexpr std::string_view kDigits = "0123456789";
+	if (!name.starts_with(kChipPrefix))
+		return false;
+	name.remove_prefix(kChipPrefix.size());
+	return !name.empty() && name.find_first_not_of(kDigits) == std::string_view::npos &&
+	       parse_number(name, number);
 }
 
 // "temp3_input" is the temperature 3.
@@ -135,6 +138,34 @@ std::optional<double> critical_point(double celsius)
 	return celsius >= kLowestCritical ? std::optional(celsius) : std::nullopt;
 }
 
+namespace {
+
+// From the texts of tempN_crit and tempN_emergency, the first that says.
+std::optional<double> critical_of(const std::string& critical, const std::string& emergency)
+{
+	for (const std::string* text : {&critical, &emergency}) {
+		int32 millidegrees = 0;
+		if (parse_number(*text, millidegrees))
+			return critical_point(millidegrees / kMillidegreesPerDegree);
+	}
+	return std::nullopt;
+}
+
+// The texts of attributes, read as one round; "" for any that cannot be
+// read.
+std::vector<std::string> read_texts(AttributeReader& reader, const std::vector<fs::path>& paths)
+{
+	std::vector<AttributeReader::Request> round;
+	for (const fs::path& path : paths)
+		round.push_back({AttributeReader::Open(path.string())});
+	std::vector<std::string> texts;
+	for (const AttributeRead& read : reader.ReadRound(round))
+		texts.push_back(read.outcome == ReadOutcome::kRead ? read.text : "");
+	return texts;
+}
+
+} // namespace
+
 void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first)
 {
 	for (size_t i = first; i < channels.size(); i++) {
@@ -156,25 +187,17 @@ void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first)
 
 namespace {
 
-std::optional<double> critical_of(const fs::path& directory, const std::string& stem)
-{
-	for (const char* suffix : {"_crit", "_emergency"}) {
-		int32 millidegrees = 0;
-		if (parse_number(trimmed_line(directory / (stem + suffix)), millidegrees))
-			return critical_point(millidegrees / kMillidegreesPerDegree);
-	}
-	return std::nullopt;
-}
-
 // The channels of one chip, from the attribute directories in order; the
 // first directory to offer a channel wins.
-void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonChannel>& channels)
+void scan_chip(const fs::path& chip, const fs::path& devices, AttributeReader& reader,
+               std::vector<HwmonChannel>& channels)
 {
 	const fs::path attributeDirectories[] = {chip, chip / kDeviceLink};
 	std::string name;
-	for (const fs::path& directory : attributeDirectories) {
+	for (const std::string& text :
+	     read_texts(reader, {chip / kNameFile, chip / kDeviceLink / kNameFile})) {
 		if (name.empty())
-			name = trimmed_line(directory / kNameFile);
+			name = text;
 	}
 	if (name.empty())
 		return;
@@ -188,7 +211,14 @@ void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonC
 	if (fs::exists(power, error))
 		common.powerPath = power.string();
 
-	std::map<std::pair<SensorKind, int32>, HwmonChannel> found;
+	// Each channel with where its other attributes are, until they are read,
+	// all in one round: the label, and a temperature's type and limits.
+	struct Found
+	{
+		HwmonChannel channel;
+		fs::path directory;
+	};
+	std::map<std::pair<SensorKind, int32>, Found> found;
 	for (const fs::path& directory : attributeDirectories) {
 		for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
 			const std::string file = entry.path().filename().string();
@@ -201,21 +231,37 @@ void scan_chip(const fs::path& chip, const fs::path& devices, std::vector<HwmonC
 			channel.kind = type->kind;
 			channel.inputPath = entry.path().string();
 			channel.attribute = stem;
-			channel.identity.label = trimmed_line(directory / (stem + "_label"));
-			channel.labelled = !channel.identity.label.empty();
-			if (!channel.labelled)
-				channel.identity.label = stem;
 			if (fs::exists(directory / (stem + "_fault"), error))
 				channel.faultPath = (directory / (stem + "_fault")).string();
-			if (channel.kind == SensorKind::kTemperature) {
-				parse_number(trimmed_line(directory / (stem + "_type")), channel.type);
-				channel.limits = {place_of(channel), critical_of(directory, stem)};
-			}
-			found.emplace(std::pair(type->kind, index), std::move(channel));
+			found.emplace(std::pair(type->kind, index), Found{std::move(channel), directory});
 		}
 	}
+
+	constexpr const char* kTemperatureSuffixes[] = {"_label", "_type", "_crit", "_emergency"};
+	std::vector<fs::path> paths;
+	for (const auto& [key, entry] : found) {
+		const size_t count = entry.channel.kind == SensorKind::kTemperature ? 4 : 1;
+		for (size_t i = 0; i < count; i++)
+			paths.push_back(entry.directory / (entry.channel.attribute + kTemperatureSuffixes[i]));
+	}
+	const std::vector<std::string> texts = read_texts(reader, paths);
+	size_t next = 0;
+	std::vector<HwmonChannel> chipChannels;
+	for (auto& [key, entry] : found) {
+		HwmonChannel& channel = entry.channel;
+		channel.identity.label = texts[next++];
+		channel.labelled = !channel.identity.label.empty();
+		if (!channel.labelled)
+			channel.identity.label = channel.attribute;
+		if (channel.kind == SensorKind::kTemperature) {
+			parse_number(texts[next], channel.type);
+			channel.limits = {place_of(channel), critical_of(texts[next + 1], texts[next + 2])};
+			next += 3;
+		}
+		chipChannels.push_back(std::move(channel));
+	}
 	const size_t first = channels.size();
-	for (auto& [key, channel] : found)
+	for (HwmonChannel& channel : chipChannels)
 		channels.push_back(std::move(channel));
 	replace_repeated_labels(channels, first);
 }
@@ -242,15 +288,15 @@ void tell_chips_apart(std::vector<HwmonChannel>& channels, const std::vector<std
 
 } // namespace
 
-std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root)
+std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root,
+                                          std::chrono::milliseconds deadline)
 {
 	std::vector<std::pair<int32, fs::path>> chips;
 	std::error_code error;
 	for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
 		const std::string name = entry.path().filename().string();
 		int32 number = 0;
-		if (name.starts_with(kChipPrefix) &&
-		    parse_number(std::string_view(name).substr(kChipPrefix.size()), number))
+		if (parse_chip_name(name, number))
 			chips.emplace_back(number, entry.path());
 	}
 	std::sort(chips.begin(), chips.end());
@@ -260,10 +306,11 @@ std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root)
 	fs::path devices = fs::weakly_canonical(fs::path(root) / ".." / ".." / "devices", error);
 	if (error)
 		devices.clear();
+	AttributeReader reader(deadline);
 	std::vector<HwmonChannel> channels;
 	std::vector<std::string> chipOf;
 	for (const auto& [number, chip] : chips) {
-		scan_chip(chip, devices, channels);
+		scan_chip(chip, devices, reader, channels);
 		chipOf.resize(channels.size(), chip.filename().string());
 	}
 	tell_chips_apart(channels, chipOf);

@@ -4,10 +4,12 @@
 #ifndef _HWMON_TREE_H
 #define _HWMON_TREE_H
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "AttributeReader.h"
 #include "HwmonChannel.h"
 
 namespace BPrivate {
@@ -15,8 +17,13 @@ namespace BPrivate {
 constexpr const char* kDefaultHwmonRoot = "/sys/class/hwmon";
 
 // In the order of the chips' numbers, then temperatures before fans, each by
-// index. A missing or unreadable root has no channels.
-std::vector<HwmonChannel> scan_hwmon_tree(const std::string& root);
+// index. A missing or unreadable root has no channels. The names and labels
+// are read as every attribute is (AttributeReader), with `deadline`: a chip
+// whose name does not answer is not a chip, a label that does not answer is
+// none.
+std::vector<HwmonChannel>
+scan_hwmon_tree(const std::string& root,
+                std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
 
 // What a channel's chip, label and type say of where it sits; for a tree's
 // channels and for another machine's alike.

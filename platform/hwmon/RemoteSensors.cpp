@@ -118,11 +118,11 @@ RemoteRound RemoteSensors::Fetch()
 	RemoteRound round = _Read();
 	const bool failing = !round.failure.empty();
 	if (failing && !mFailing)
-		_Notice("sensors of " + mName + " unavailable: " + round.failure);
+		Notice("sensors of " + mName + " unavailable: " + round.failure);
+	// The first answer after failures only at the start brings channels, and
+	// the board says what they fill.
 	else if (!failing && mFailing && mAnswered)
-		_Notice("sensors of " + mName + " are back");
-	else if (!failing && mFailing)
-		_Notice("sensors of " + mName + " answer now; the Deskbar shows them once restarted");
+		Notice("sensors of " + mName + " are back");
 	mFailing = failing;
 	mAnswered = mAnswered || !failing;
 	return round;
@@ -203,7 +203,7 @@ RemoteRound RemoteSensors::_Read()
 	return round;
 }
 
-void RemoteSensors::_Notice(const std::string& text) const
+void RemoteSensors::Notice(const std::string& text) const
 {
 	if (mNotice)
 		mNotice(text);

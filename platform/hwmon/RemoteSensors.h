@@ -6,8 +6,7 @@
 // or over 4 MB, no hwmon series.
 //
 // A failure says so in one line when it begins, and once more when the
-// readings come back, never once a round. The channels are those of the
-// far side's first answer. A Prometheus server is asked only for samples
+// readings come back, never once a round. A Prometheus server is asked only for samples
 // of the last three reader periods (or the source's own maximum age, for a
 // server that scrapes less often), so a machine it no longer scrapes reads
 // unavailable instead of its last values.
@@ -84,6 +83,9 @@ public:
 	// Fetches once; says when a failure begins or ends.
 	RemoteRound Fetch();
 
+	// Says `text` where this source's notices go.
+	void Notice(const std::string& text) const;
+
 	// The instances of a Prometheus server that have hwmon series; false
 	// with `error` when the server cannot say.
 	bool Instances(std::vector<std::string>& instances, std::string& error);
@@ -92,7 +94,6 @@ private:
 	std::string _Get(const std::string& url, std::string& body);
 	std::string _QueryUrl(const std::string& query) const;
 	RemoteRound _Read();
-	void _Notice(const std::string& text) const;
 
 	const RemoteSource mSource;
 	const NoticeSink mNotice;
@@ -100,8 +101,8 @@ private:
 	std::string mError;
 	std::optional<HttpClient> mClient;
 	bool mFailing = false;
-	// The channels are those of the first answer: a far side that did not
-	// answer at first has none shown until the host starts anew.
+	// Whether any fetch had channels: the first that has them after
+	// failures is the board's to announce.
 	bool mAnswered = false;
 };
 

@@ -201,6 +201,15 @@ void MenuTracker::_Handle(const BMessage& event)
 	case B_MOUSE_DOWN:
 		_ButtonsPressed(where);
 		break;
+	case B_WINDOW_ACTIVATED: {
+		// Another program has the keyboard now: the menu closes, as it does
+		// for a click outside it.
+		bool active = true;
+		event.FindBool(input_field::kActive, &active);
+		if (!active)
+			_Finish(nullptr);
+		break;
+	}
 	case B_MOUSE_UP:
 		if (buttons == 0) {
 			int64 when = system_time();

@@ -23,6 +23,8 @@ void VirtualClock::SnoozeUntil(bigtime_t when)
 {
 	{
 		std::lock_guard guard(mSnoozesLock);
+		if (mSnoozes.size() == kSnoozeRecordLimit)
+			mSnoozes.pop_front();
 		mSnoozes.push_back(Snooze{find_thread(nullptr), Now(), when});
 	}
 	AdvanceTo(when);
@@ -49,7 +51,7 @@ void VirtualClock::AdvanceTo(bigtime_t when)
 std::vector<VirtualClock::Snooze> VirtualClock::Snoozes() const
 {
 	std::lock_guard guard(mSnoozesLock);
-	return mSnoozes;
+	return std::vector<Snooze>(mSnoozes.begin(), mSnoozes.end());
 }
 
 void VirtualClock::ClearSnoozes()

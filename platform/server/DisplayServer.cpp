@@ -515,6 +515,22 @@ void DisplayServer::ReleaseInputGrab(int32 grab)
 	}
 }
 
+void DisplayServer::FocusLeftForAnotherProgram(InputWait wait)
+{
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		if (_Grab() == nullptr)
+			return;
+		BMessage* event = new BMessage(B_WINDOW_ACTIVATED);
+		event->AddInt64(input_field::kWhen, system_time());
+		event->AddBool(input_field::kActive, false);
+		_DeliverToGrab(event, latch);
+	}
+	if (wait == InputWait::kUntilHandled)
+		latch->Wait();
+}
+
 WindowClient* DisplayServer::_Grab() const
 {
 	return mGrabs.empty() ? nullptr : mGrabs.back().client.get();

@@ -144,6 +144,10 @@ public:
 	// that it is there.
 	int32 GrabInput(std::shared_ptr<WindowClient> client);
 	void ReleaseInputGrab(int32 grab);
+	// The desktop gave the keyboard to another program: the grab's client
+	// learns it from a B_WINDOW_ACTIVATED with "active" false, as a menu
+	// that closes once its program is left needs. Without a grab, nothing.
+	void FocusLeftForAnotherProgram(InputWait wait = InputWait::kUntilHandled);
 
 private:
 	struct Window;

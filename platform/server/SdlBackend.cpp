@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -55,6 +59,11 @@ constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
 constexpr char kDroppedColorField[] = "RGBColor";
+constexpr char kSessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+// An address of a kind libdbus does not know: connecting to it fails at once.
+constexpr char kNoSessionBus[] = "disabled:";
+// Where a session bus listens when the login session has one.
+constexpr char kSessionBusSocket[] = "/bus";
 
 std::atomic<bool> sSdlInUse = false;
 
@@ -62,6 +71,85 @@ bool is_set(const char* variable)
 {
 	const char* value = getenv(variable);
 	return value != nullptr && value[0] != '\0';
+}
+
+// Whether libdbus finds a session bus without starting one: its address is
+// given, or the login session's socket is in its usual place.
+bool session_bus_known()
+{
+	if (is_set(kSessionBusVariable))
+		return true;
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime == nullptr || runtime[0] == '\0')
+		return false;
+	struct stat socket;
+	return stat((std::string(runtime) + kSessionBusSocket).c_str(), &socket) == 0 &&
+	       S_ISSOCK(socket.st_mode);
+}
+
+bool session_bus_missing()
+{
+	return !session_bus_known();
+}
+
+bool always()
+{
+	return true;
+}
+
+// Variables SDL's start is given in place of the environment's, each while
+// it applies.
+struct StartVariable
+{
+	const char* name;
+	const char* value;
+	bool (*applies)();
+};
+
+constexpr StartVariable kStartVariables[] = {
+    // SDL's input methods ask for the session bus. Where there is none,
+    // libdbus starts one of its own (dbus-launch --autolaunch), which costs
+    // the start some milliseconds and outlives the host; at an address no
+    // bus answers at, SDL goes on without it.
+    {kSessionBusVariable, kNoSessionBus, session_bus_missing},
+    // libX11 reads the locale's whole table of compose sequences as SDL opens
+    // its input method, some 8 ms a start. Our windows take no text, only
+    // keys that choose, so nothing is composed.
+    {"XCOMPOSEFILE", "/dev/null", always},
+};
+
+// A variable as it was before the start: its value, or nothing when unset.
+struct SavedVariable
+{
+	const char* name;
+	std::optional<std::string> value;
+};
+
+// Sets the variables that apply for SDL's start and returns what they were.
+// SDL reads them only as it starts and does not ask again, so they are given
+// back as soon as it is up.
+std::vector<SavedVariable> set_start_variables()
+{
+	std::vector<SavedVariable> saved;
+	for (const StartVariable& variable : kStartVariables) {
+		if (!variable.applies())
+			continue;
+		const char* value = getenv(variable.name);
+		saved.push_back(
+		    {variable.name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+		setenv(variable.name, variable.value, 1);
+	}
+	return saved;
+}
+
+void give_back_start_variables(const std::vector<SavedVariable>& saved)
+{
+	for (const SavedVariable& variable : saved) {
+		if (variable.value)
+			setenv(variable.name, variable.value->c_str(), 1);
+		else
+			unsetenv(variable.name);
+	}
 }
 
 // X11 first: there a window goes where it is asked to, also under XWayland.
@@ -114,6 +202,10 @@ public:
 	void Stop();
 
 	bool HasWindows() const { return !mWindows.empty(); }
+	// While a menu is open, the desktop's pointer events all come to us, as
+	// X11 menus have them: a click outside closes the menu and reaches no
+	// other program.
+	void HoldPointer(bool held);
 	// Blocks until SDL has events, then handles all there are.
 	void HandleEvents();
 	void Apply(const std::vector<SceneEntry>& scene);
@@ -142,9 +234,12 @@ private:
 	void _Restack();
 	// Gives the keyboard, which a closed window had, to the front one.
 	void _KeepKeyboard();
+	void _FocusLost(uint32 sdlId);
+	void _ForgetButtonsReleasedElsewhere();
 
 	SdlBackend& mBackend;
 	const DisplayScale& mScale;
+	bool mHoldingPointer = false;
 	SDL_Point mOrigin = {0, 0};
 	// Back to front, as last shown.
 	std::vector<Window> mWindows;
@@ -162,15 +257,18 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 
 	// An X server that has only just come up (a session starting, a busy
 	// machine) may turn the first connections away: try a few times.
+	const std::vector<SavedVariable> saved = set_start_variables();
 	int attempt = 0;
 	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 		if (++attempt == kDisplayOpenAttempts) {
+			give_back_start_variables(saved);
 			*error = SDL_GetError();
 			SDL_Quit();
 			return B_ERROR;
 		}
 		std::this_thread::sleep_for(kDisplayOpenRetryDelay);
 	}
+	give_back_start_variables(saved);
 	// X11 shows a window's pixels through shared memory, offscreen in memory.
 	const char* current = SDL_GetCurrentVideoDriver();
 	if (std::any_of(std::begin(kSoftwareFramebufferDrivers), std::end(kSoftwareFramebufferDrivers),
@@ -284,6 +382,8 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 			mBackend._MovePointer(mScale.ToScreen(window->frame, event.motion.x, event.motion.y));
 		break;
 	case SDL_MOUSEBUTTONDOWN:
+		_ForgetButtonsReleasedElsewhere();
+		[[fallthrough]];
 	case SDL_MOUSEBUTTONUP:
 		if (const Window* window = _FindBySdlId(event.button.windowID)) {
 			mBackend._MovePointer(mScale.ToScreen(window->frame, event.button.x, event.button.y));
@@ -313,6 +413,11 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 		if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
 			if (const Window* window = _FindBySdlId(event.window.windowID))
 				SDL_UpdateWindowSurface(window->window);
+		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && mHoldingPointer) {
+			// SDL holds the pointer for the window that has the keyboard.
+			SDL_CaptureMouse(SDL_TRUE);
+		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+			_FocusLost(event.window.windowID);
 		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !mBackend._IsGrabbed()) {
 			// Off our windows the desktop reports no motion: the pointer
 			// is wherever it went. An open menu is told only what is
@@ -433,6 +538,40 @@ void SdlBackend::Desktop::_KeepKeyboard()
 {
 	if (!mWindows.empty())
 		SDL_SetWindowInputFocus(mWindows.back().window);
+}
+
+void SdlBackend::Desktop::HoldPointer(bool held)
+{
+	mHoldingPointer = held;
+	if (!held) {
+		SDL_CaptureMouse(SDL_FALSE);
+		return;
+	}
+	// Without a window of ours with the keyboard, SDL holds nothing: the
+	// front one is given it, and the pointer is held once it has it.
+	if (SDL_GetKeyboardFocus() == nullptr)
+		_KeepKeyboard();
+	else
+		SDL_CaptureMouse(SDL_TRUE);
+}
+
+// A release that went to another program (a button still down as the
+// pointer was given back) never came here: before another button goes down,
+// the buttons the desktop no longer holds are up.
+void SdlBackend::Desktop::_ForgetButtonsReleasedElsewhere()
+{
+	mBackend._ChangeButtons(server_buttons_held(~0u) &
+	                            ~server_buttons_held(SDL_GetGlobalMouseState(nullptr, nullptr)),
+	                        false);
+}
+
+// A window of ours that is still there lost the keyboard, and none of ours
+// took it: another program has it now. A window closing, or the keyboard
+// going from one of ours to another, is not that.
+void SdlBackend::Desktop::_FocusLost(uint32 sdlId)
+{
+	if (_FindBySdlId(sdlId) != nullptr && SDL_GetKeyboardFocus() == nullptr)
+		mBackend._FocusLeftForAnotherProgram();
 }
 
 void SdlBackend::Desktop::_Restack()
@@ -583,10 +722,13 @@ void SdlBackend::_Run()
 			desktop.HandleEvents();
 		} else {
 			std::unique_lock guard(mLock);
-			mChanged.wait(guard, [this] { return mSceneChanged || mStopping; });
+			mChanged.wait(guard, [this] { return mSceneChanged || mGrabChanged || mStopping; });
 		}
 		if (_TakeScene(&scene))
 			desktop.Apply(scene);
+		bool held = false;
+		if (_TakeGrab(&held))
+			desktop.HoldPointer(held);
 		std::lock_guard guard(mLock);
 		if (mStopping) {
 			mEventsReady = false;
@@ -659,8 +801,30 @@ void SdlBackend::_DropText(const char* text, BPoint where)
 
 void SdlBackend::InputGrabChanged(bool held)
 {
+	{
+		std::lock_guard guard(mLock);
+		mGrabbed = held;
+		mGrabChanged = true;
+		_Wake();
+	}
+	mChanged.notify_all();
+}
+
+bool SdlBackend::_TakeGrab(bool* held)
+{
 	std::lock_guard guard(mLock);
-	mGrabbed = held;
+	if (!mGrabChanged)
+		return false;
+	mGrabChanged = false;
+	*held = mGrabbed;
+	return true;
+}
+
+void SdlBackend::_FocusLeftForAnotherProgram()
+{
+	std::lock_guard gate(mInputGate);
+	if (mInputOpen)
+		mServer.FocusLeftForAnotherProgram(InputWait::kNoWait);
 }
 
 bool SdlBackend::_IsGrabbed() const

@@ -70,7 +70,11 @@ private:
 	void _ChangeButtons(uint32 buttons, bool down);
 	void _TypeKey(int32 code, const char* bytes);
 	void _DropText(const char* text, BPoint where);
+	void _FocusLeftForAnotherProgram();
 	bool _IsGrabbed() const;
+	// Whether the grab changed since last taken; whether it is held goes to
+	// held.
+	bool _TakeGrab(bool* held);
 
 	DisplayServer& mServer;
 	const DisplayScale mScale;
@@ -88,6 +92,7 @@ private:
 	bool mEventsReady = false;
 	bool mStopping = false;
 	bool mGrabbed = false;
+	bool mGrabChanged = false;
 	uint32 mWakeEvent = 0;
 
 	// Held while the SDL thread delivers input; closed before the thread stops.

@@ -70,6 +70,16 @@ uint32 sdl_window_flags(WindowLayer layer, bool bordered, bool avoidsFront)
 	return flags;
 }
 
+uint32 server_buttons_held(uint32 sdlState)
+{
+	uint32 held = 0;
+	for (const ButtonBit& button : kButtons) {
+		if ((sdlState & SDL_BUTTON(button.sdlButton)) != 0)
+			held |= button.serverButton;
+	}
+	return held;
+}
+
 bool server_key_of(int32 sdlKey, char* byte, int32* code)
 {
 	for (const KeyBytes& key : kKeys) {

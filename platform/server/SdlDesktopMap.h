@@ -16,6 +16,9 @@ uint32 sdl_window_flags(WindowLayer layer, bool bordered, bool avoidsFront);
 // The platform's button bit for an SDL button number; 0 for buttons the
 // platform has none for.
 uint32 server_button_of(uint8 sdlButton);
+// The platform's buttons among those held in an SDL button state
+// (SDL_BUTTON(n) bits).
+uint32 server_buttons_held(uint32 sdlState);
 
 // For the keys that type no text of their own (Escape, Return, the
 // arrows): the byte the platform's B_KEY_DOWN carries and its key code.

@@ -31,6 +31,8 @@ inline constexpr char kKey[] = "key";
 inline constexpr char kBytes[] = "bytes";
 inline constexpr char kByte[] = "byte";
 inline constexpr char kRawChar[] = "raw_char";
+// Of B_WINDOW_ACTIVATED: whether the program still has the keyboard.
+inline constexpr char kActive[] = "active";
 } // namespace input_field
 
 class WindowClient

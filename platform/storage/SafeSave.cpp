@@ -132,7 +132,7 @@ void sync_directory(const std::string& directory)
 
 } // namespace
 
-SafeSave::SafeSave(const char* path) : mStatus(B_NO_INIT), mDescriptor(-1), mInfo{}
+SafeSave::SafeSave(const char* path, Target target) : mStatus(B_NO_INIT), mDescriptor(-1), mInfo{}
 {
 	if (path == nullptr || path[0] == '\0') {
 		mStatus = B_BAD_VALUE;
@@ -144,7 +144,8 @@ SafeSave::SafeSave(const char* path) : mStatus(B_NO_INIT), mDescriptor(-1), mInf
 		return;
 	}
 	mStatus = fstat(mDescriptor, &mInfo) == 0 ? B_OK : last_error();
-	if (mStatus == B_OK && !S_ISREG(mInfo.st_mode) && !is_written_in_place(mInfo.st_mode))
+	if (mStatus == B_OK && !S_ISREG(mInfo.st_mode) &&
+	    (target == kFileOnly || !is_written_in_place(mInfo.st_mode)))
 		mStatus = B_BAD_TYPE;
 	if (mStatus == B_OK && S_ISREG(mInfo.st_mode))
 		mStatus = resolved_path(path, &mResolvedPath);

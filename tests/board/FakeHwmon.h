@@ -33,8 +33,11 @@ struct FakeChip
 	bool onDevice = false;
 	// The device's runtime power state; "" for none.
 	std::string runtimeStatus = {};
-	// Attributes that are FIFOs: a read blocks until someone writes.
+	// Attributes that are FIFOs: a read blocks until someone writes. The
+	// name may be one.
 	std::vector<std::string> fifos = {};
+	// Attributes that are links to other files ("/dev/zero").
+	std::vector<std::pair<std::string, std::string>> links = {};
 };
 
 class FakeSysfs
@@ -62,11 +65,14 @@ public:
 		fs::create_symlink(fs::relative(device, directory), directory / "device");
 		fs::create_symlink(fs::relative(directory, HwmonRoot()), fs::path(HwmonRoot()) / hwmon);
 		const fs::path attributes = chip.onDevice ? device : directory;
-		Write(attributes / "name", chip.name);
-		for (const auto& [name, value] : chip.attributes)
-			Write(attributes / name, value);
 		for (const std::string& name : chip.fifos)
 			mkfifo((attributes / name).c_str(), 0600);
+		for (const auto& [name, target] : chip.links)
+			fs::create_symlink(target, attributes / name);
+		if (!fs::exists(attributes / "name"))
+			Write(attributes / "name", chip.name);
+		for (const auto& [name, value] : chip.attributes)
+			Write(attributes / name, value);
 		if (!chip.runtimeStatus.empty()) {
 			fs::create_directories(device / "power");
 			Write(device / "power" / "runtime_status", chip.runtimeStatus);

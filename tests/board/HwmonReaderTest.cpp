@@ -3,8 +3,11 @@
 // the readings.
 #include <HwmonBoard.h>
 #include <HwmonTree.h>
+#include <OS.h>
+#include <PeriodicWorker.h>
 #include <SimulatedChip.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@ namespace {
 using BPrivate::ChipModel;
 using BPrivate::HwmonBoard;
 using BPrivate::HwmonChannel;
+using BPrivate::HwmonIdentity;
 using BPrivate::HwmonReader;
 using BPrivate::PinnedSlot;
 using BPrivate::scan_hwmon_tree;
@@ -63,6 +67,33 @@ TEST_F(HwmonReaderTest, ADeviceAsleepIsNotRead)
 	EXPECT_EQ(board.Temperature(3), std::nullopt);
 }
 
+// A device without runtime power management says so once and is not asked
+// again; one that has it is asked each round. Attributes stay open, and a
+// chip that goes and comes back at the same number is read anew.
+TEST_F(HwmonReaderTest, PowerStatesAndOpenAttributesFollowTheDevice)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	const std::string coretempPower =
+	    sys.Root() + "/devices/platform/coretemp.0/power/runtime_status";
+	const std::string nvmePower =
+	    sys.Root() +
+	    "/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/power/runtime_status";
+	FakeSysfs::Write(coretempPower, "suspended");
+	FakeSysfs::Write(nvmePower, "suspended");
+	sys.Remove(3);
+	FakeChip nct = intel_desktop()[1];
+	nct.attributes[0].second = "36000";
+	sys.Add(nct);
+	clock().Advance(HwmonReader::kDrivePeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(0), 45.0f);
+	EXPECT_EQ(board.Temperature(1), 36.0f);
+	const size_t drive = *board.Choice().Channel(SensorKind::kTemperature, 3);
+	EXPECT_EQ(board.Reader().Reading(drive).dropped, "device asleep");
+}
+
 // The FIFO's read never returns until someone writes: the round goes on
 // after the deadline, the other channels keep their readings, and the
 // stuck attribute is not asked again until its read returns.
@@ -72,7 +103,9 @@ TEST_F(HwmonReaderTest, AnAttributeThatBlocksCostsOneDeadline)
 	nct.attributes.erase(nct.attributes.begin() + 2);
 	nct.fifos = {"temp2_input"};
 	sys.Add(nct);
-	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	// The rounds read the channels in slots.
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()),
+	                 {{SensorKind::kTemperature, 2, *HwmonIdentity::Parse("nct6798/CPUTIN")}});
 	const std::vector<HwmonChannel>& channels = board.Reader().Channels();
 	ASSERT_EQ(channels[1].identity.label, "CPUTIN");
 	EXPECT_EQ(board.Reader().Reading(1).dropped, "a read that missed its deadline");
@@ -90,6 +123,76 @@ TEST_F(HwmonReaderTest, AnAttributeThatBlocksCostsOneDeadline)
 	ASSERT_GE(fifo, 0);
 	ASSERT_EQ(write(fifo, "39000\n", 6), 6);
 	close(fifo);
+}
+
+// A driver reloaded: the nct6798 goes, and comes back as hwmon7. The board
+// looks again once a slotted channel has been gone kRescanAfter, then at
+// most every kRescanEvery, and the pins find the chip under its new number.
+TEST_F(HwmonReaderTest, AChipThatComesBackUnderANewNumberIsFoundAgain)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()),
+	                 {{SensorKind::kFan, 0, *HwmonIdentity::Parse("nct6798/fan1")}});
+	board.RescanFrom(sys.HwmonRoot());
+	board.Start();
+	ASSERT_EQ(board.FanRpm(0), 850);
+	sys.Remove(3);
+
+	const struct
+	{
+		bigtime_t at;
+		uint64 rescans;
+	} steps[] = {
+	    {HwmonReader::kPeriod, 0},
+	    {HwmonBoard::kRescanAfter, 0},
+	    {HwmonBoard::kRescanAfter + HwmonReader::kPeriod, 1},
+	    {HwmonBoard::kRescanAfter + HwmonBoard::kRescanEvery, 1},
+	    {HwmonBoard::kRescanAfter + HwmonBoard::kRescanEvery + HwmonReader::kPeriod, 2},
+	};
+	const bigtime_t start = system_time();
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.at);
+		clock().AdvanceTo(start + step.at);
+		BPrivate::sync_periodic_workers();
+		EXPECT_EQ(board.Rescans(), step.rescans);
+		EXPECT_EQ(board.FanRpm(0), std::nullopt);
+	}
+
+	FakeChip reloaded = intel_desktop()[1];
+	reloaded.number = 7;
+	sys.Add(reloaded);
+	sys.SetAttribute(7, "fan1_input", "870");
+	clock().AdvanceTo(start + HwmonBoard::kRescanAfter + 2 * HwmonBoard::kRescanEvery +
+	                  HwmonReader::kPeriod);
+	BPrivate::sync_periodic_workers();
+	EXPECT_EQ(board.Rescans(), 3u);
+	EXPECT_EQ(board.FanRpm(0), 870);
+	EXPECT_EQ(board.Temperature(1), 34.0f);
+	EXPECT_EQ(board.Reader().Channels()[5].inputPath, sys.ChipPath(7) + "/temp1_input");
+}
+
+// An attribute that starts to block while the thread reads: its round is
+// given up once the next is due, the channel reads unavailable from then
+// on, and the others keep their new readings.
+TEST_F(HwmonReaderTest, AnAttributeThatBlocksLaterCostsOnlyItsChannel)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	ASSERT_EQ(board.Temperature(1), 34.0f);
+	const std::string systin = sys.ChipPath(3) + "/temp1_input";
+	std::filesystem::remove(systin);
+	ASSERT_EQ(mkfifo(systin.c_str(), 0600), 0);
+	sys.SetAttribute(2, "temp1_input", "47000");
+
+	clock().Advance(HwmonReader::kPeriod);
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(0), 47.0f);
+	EXPECT_EQ(board.Temperature(1), std::nullopt);
+	EXPECT_EQ(board.Reader().Reading(*board.Choice().Channel(SensorKind::kTemperature, 1)).dropped,
+	          "a read that has not returned");
+	EXPECT_TRUE(sys.AnswerFifo(3, "temp1_input", "35000"));
 }
 
 struct RegisterCase

@@ -4,6 +4,7 @@
 #include <HwmonTree.h>
 #include <SlotChoice.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,42 @@ TEST_F(HwmonTreeTest, IdentitiesReadBackFromTheirText)
 			EXPECT_EQ(parsed->Text().find('\x1b'), std::string::npos);
 		}
 	}
+}
+
+// Names, labels and inputs are read by the same rules: a FIFO costs one
+// deadline, a device node is never read, and a directory whose name is not
+// hwmon<N> is no chip.
+TEST_F(HwmonTreeTest, EveryAttributeIsReadByTheSameRules)
+{
+	FakeChip blockedName = laptop()[0];
+	blockedName.fifos = {"name"};
+	FakeChip odd = laptop()[2];
+	odd.fifos = {"fan1_label"};
+	odd.attributes.emplace_back("fan2_input", "1100");
+	odd.links = {{"fan2_label", "/dev/zero"}, {"fan3_input", "/dev/zero"}};
+	sys.Add(blockedName).Add(laptop()[1]).Add(odd);
+	for (int number : {-1, 70}) {
+		FakeChip misnamed = intel_desktop()[0];
+		misnamed.number = number;
+		misnamed.device = "platform/coretemp." + std::to_string(number + 2);
+		sys.Add(misnamed);
+	}
+	std::filesystem::rename(sys.ChipPath(70), sys.HwmonRoot() + "/hwmon7.old");
+
+	const std::vector<HwmonChannel> channels = scan_hwmon_tree(sys.HwmonRoot());
+	EXPECT_EQ(identities(channels), (std::vector<std::string>{
+	                                    "coretemp/Package id 0@platform/coretemp.0",
+	                                    "coretemp/Core 0@platform/coretemp.0",
+	                                    "thinkpad/fan1@platform/thinkpad_hwmon",
+	                                    "thinkpad/fan2@platform/thinkpad_hwmon",
+	                                    "thinkpad/fan3@platform/thinkpad_hwmon",
+	                                }));
+	HwmonBoard board(channels, {});
+	EXPECT_EQ(board.Reader().Reading(3).value, 1100.0);
+	EXPECT_EQ(board.Reader().Reading(4).dropped, "unreadable");
+
+	EXPECT_TRUE(sys.AnswerFifo(0, "name", "acpitz"));
+	EXPECT_TRUE(sys.AnswerFifo(5, "fan1_label", "Fan"));
 }
 
 TEST_F(HwmonTreeTest, NoTreeNoChannels)

@@ -157,20 +157,6 @@ TEST_F(RemoteSensorsTest, AFailureAndItsEndAreSaidOnceEach)
 	                                    "sensors of " + server.Url() + " are back"}));
 }
 
-TEST_F(RemoteSensorsTest, AFarSideThatAnswersOnlyLaterIsShownOnlyOnARestart)
-{
-	TinyHttpServer server([](const TinyHttpServer::Request& request) {
-		return request.number == 0 ? Reply::Status("502 Bad Gateway", "") : Reply::Ok(kMetrics);
-	});
-	RemoteSensors sensors = Sensors(server.Url());
-	EXPECT_EQ(sensors.Fetch().failure, "HTTP 502");
-	EXPECT_EQ(sensors.Fetch().failure, "");
-	EXPECT_EQ(notices,
-	          (std::vector<std::string>{"sensors of " + server.Url() + " unavailable: HTTP 502",
-	                                    "sensors of " + server.Url() +
-	                                        " answer now; the Deskbar shows them once restarted"}));
-}
-
 TEST_F(RemoteSensorsTest, AQueryOfOneInstanceAndItsAnswer)
 {
 	TinyHttpServer server([](const TinyHttpServer::Request& request) {

@@ -10,6 +10,7 @@
 #include <DeskbarProtocol.h>
 #include <SocketDirectory.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include <fcntl.h>
@@ -364,6 +365,15 @@ TEST_F(HostProcessTest, NoOptionsFileStopsAStart)
 	}
 }
 
+// A host that stops without its held tray leaves that tray's threads behind
+// on purpose; under ThreadSanitizer that is not a leak to report.
+static std::string abandoned_threads_allowed()
+{
+	const char* options = std::getenv("TSAN_OPTIONS");
+	return std::string("TSAN_OPTIONS=") + (options != nullptr ? options : "") +
+	       ":report_thread_leaks=0";
+}
+
 TEST_F(HostProcessTest, AHostWhoseTrayAnItemHoldsAnswersAndEndsOnASignal)
 {
 	const std::string script = Directory() + "/long-script";
@@ -389,7 +399,7 @@ TEST_F(HostProcessTest, AHostWhoseTrayAnItemHoldsAnswersAndEndsOnASignal)
 			arguments.push_back(script);
 		}
 		ChildProcess host;
-		ASSERT_TRUE(StartHeadless(host, arguments, Output("host")));
+		ASSERT_TRUE(StartHeadless(host, arguments, Output("host"), {abandoned_threads_allowed()}));
 		ASSERT_TRUE(eventually([] { return DeskbarClient::HostAnswers(); })) << host.Output();
 
 		// Held, the tray cannot say where it is; the socket still answers.

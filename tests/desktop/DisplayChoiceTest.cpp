@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -145,6 +147,35 @@ TEST_F(UnreachableDisplay, OneSdlBackendAtATime)
 	EXPECT_EQ(SdlBackend(server, 1).InitCheck(), B_BUSY);
 	first.reset();
 	EXPECT_EQ(SdlBackend(server, 1).InitCheck(), B_ERROR);
+}
+
+// SDL's start is given variables of its own (no session bus to start, no
+// compose table to read); the host and its children find theirs as they were,
+// unset ones unset, also when the start fails.
+TEST_F(UnreachableDisplay, TheStartGivesTheEnvironmentBackAsItWas)
+{
+	const char* const kVariables[] = {"DBUS_SESSION_BUS_ADDRESS", "XCOMPOSEFILE"};
+	const struct
+	{
+		const char* busAddress;
+		const char* composeFile;
+	} cases[] = {{nullptr, nullptr}, {"", "/home/someone/.XCompose"}};
+	ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+	for (const auto& c : cases) {
+		ScopedEnvironment busAddress(kVariables[0], c.busAddress);
+		ScopedEnvironment composeFile(kVariables[1], c.composeFile);
+		DisplayServer server;
+		EXPECT_EQ(SdlBackend(server, 1).InitCheck(), B_ERROR);
+		const char* const expected[] = {c.busAddress, c.composeFile};
+		for (size_t i = 0; i < std::size(kVariables); i++) {
+			SCOPED_TRACE(kVariables[i]);
+			const char* value = getenv(kVariables[i]);
+			if (expected[i] == nullptr)
+				EXPECT_EQ(value, nullptr);
+			else
+				EXPECT_STREQ(value, expected[i]);
+		}
+	}
 }
 
 TEST(SdlBackendModuleTest, DefaultIsBesideTheServerKitAndLoads)

@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DesktopSession.h"
@@ -38,6 +39,8 @@ constexpr int kSearchAttempts = 5;
 // 45 degrees is past temperature 0's default danger level (41); 38.5 is
 // below temperature 1's default warning level (50). The simulated W83697HF
 // gives temperature 0 in whole degrees and temperature 1 with a half.
+constexpr char kSessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+constexpr std::string_view kSessionBusPrograms[] = {"dbus-launch", "dbus-daemon"};
 constexpr char kBoard[] = "sim:w83697hf,temp0=45,temp1=38.5";
 constexpr rgb_color kDangerColor = {250, 0, 0, 255};
 constexpr rgb_color kNormalColor = {0, 0, 230, 255};
@@ -218,10 +221,12 @@ protected:
 
 		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
 		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start: " << Read(mDirectory / "xvfb.log");
+		// A bare X server, as a session without a D-Bus session bus has it.
 		mEnvironment = ChildProcess::EnvironmentWith(
 		    {"DISPLAY=" + mDisplay, "XDG_CONFIG_HOME=" + mDirectory / "config",
 		     "XDG_RUNTIME_DIR=" + mDirectory / "runtime", "HOME=" + mDirectory.Path(),
-		     "SDL_VIDEODRIVER=x11"});
+		     "SDL_VIDEODRIVER=x11"},
+		    {kSessionBusVariable});
 		ASSERT_TRUE(mHost.Start({kDeskbarExecutable, "--board", kBoard, "--item",
 		                         CALIDRA_EXECUTABLE, "--scale", std::to_string(GetParam())},
 		                        mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
@@ -288,6 +293,30 @@ protected:
 				windowIds->push_back(id);
 		}
 		return windows;
+	}
+
+	// The session bus programs running on this test's display, one line
+	// each: what libdbus starts for a program that finds no session bus.
+	std::string SessionBusProcesses() const
+	{
+		std::string found;
+		const std::string display = "DISPLAY=" + mDisplay;
+		for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+			std::string command = Read(process.path() / "comm");
+			if (!command.empty() && command.back() == '\n')
+				command.pop_back();
+			if (std::find(std::begin(kSessionBusPrograms), std::end(kSessionBusPrograms),
+			              command) == std::end(kSessionBusPrograms))
+				continue;
+			const std::string environment = Read(process.path() / "environ");
+			std::istringstream entries(environment);
+			std::string entry;
+			while (std::getline(entries, entry, '\0')) {
+				if (entry == display)
+					found += process.path().filename().string() + " " + command + "\n";
+			}
+		}
+		return found;
 	}
 
 	bool Screenshot(XwdImage* image)
@@ -396,6 +425,18 @@ protected:
 };
 
 } // namespace
+
+// Without a session bus the host starts none: none runs on its display while
+// it shows its digits, nor after it has ended.
+TEST_P(RealWindow, AHostWithoutASessionBusStartsNone)
+{
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(ExpectedItem(GetParam()), &tray, &shown));
+	EXPECT_EQ(SessionBusProcesses(), "");
+	mHost.Stop();
+	EXPECT_EQ(SessionBusProcesses(), "");
+}
 
 TEST_P(RealWindow, TrayShowsTheReadingsInTheirColours)
 {
@@ -588,6 +629,64 @@ TEST_P(RealWindow, KeysCloseTheMenuChooseFromItAndAnswerTheAlert)
 	};
 	desktop::WaitUntil([&] { return !alertShown(); });
 	EXPECT_FALSE(alertShown()) << "Return left the alert open";
+}
+
+// While a menu is open the pointer is ours, as X11 menus hold it: a click on
+// another program's window closes the menu and never reaches that program.
+// Another program taking the keyboard closes a menu too.
+TEST_P(RealWindow, AClickOnAnotherProgramOrItsTakingTheKeyboardClosesTheMenu)
+{
+	const std::string xev = desktop::FindProgram("xev");
+	if (xev.empty()) {
+		const char* ci = getenv("CI");
+		if (ci != nullptr && ci[0] != '\0')
+			FAIL() << "needs xev (Debian: x11-utils), and CI must run it";
+		GTEST_SKIP() << "needs xev (Debian: x11-utils); not found on $PATH";
+	}
+	constexpr int32 kOtherX = 20;
+	constexpr int32 kOtherY = 250;
+	ChildProcess other;
+	ASSERT_TRUE(other.Start(
+	    {xev, "-geometry", "200x150+" + std::to_string(kOtherX) + "+" + std::to_string(kOtherY)},
+	    mEnvironment, mDirectory / "xev.log", ChildProcess::OutputMode::kTruncate));
+	std::string otherId;
+	desktop::WaitUntil([&] {
+		return ChildProcess::Run({mXdotool, "search", "--onlyvisible", "--name", "Event Tester"},
+		                         mEnvironment, &otherId);
+	});
+	otherId = otherId.substr(0, otherId.find('\n'));
+	ASSERT_FALSE(otherId.empty()) << "the other program's window did not show";
+
+	Place tray;
+	Place shown;
+	ASSERT_NO_FATAL_FAILURE(WaitForTheItem(ExpectedItem(GetParam()), &tray, &shown));
+	const auto openTheMenu = [&](Place* menu) {
+		MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+		const std::vector<Place> open = WaitForWindows(2);
+		ASSERT_EQ(open.size(), 2u) << "no popup while the pointer is over the item";
+		Click(3);
+		ASSERT_NO_FATAL_FAILURE(WaitForNewWindow(open, menu));
+	};
+	const auto menuClosed = [&](const Place& menu) {
+		return desktop::WaitUntil([&] {
+			const std::vector<Place> windows = HostWindows();
+			return std::find(windows.begin(), windows.end(), menu) == windows.end();
+		});
+	};
+
+	Place menu;
+	ASSERT_NO_FATAL_FAILURE(openTheMenu(&menu));
+	std::string ignored;
+	ASSERT_TRUE(
+	    ChildProcess::Run({mXdotool, "windowfocus", "--sync", otherId}, mEnvironment, &ignored));
+	EXPECT_TRUE(menuClosed(menu)) << "another program took the keyboard and the menu stayed";
+
+	ASSERT_NO_FATAL_FAILURE(openTheMenu(&menu));
+	MovePointer(kOtherX + 100, kOtherY + 75);
+	Click(1);
+	EXPECT_TRUE(menuClosed(menu)) << "a click on another program left the menu open";
+	EXPECT_EQ(other.Output().find("ButtonPress"), std::string::npos)
+	    << "the click reached the other program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RealWindow, testing::Values(1, 2),

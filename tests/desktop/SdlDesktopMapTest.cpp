@@ -49,6 +49,23 @@ TEST(SdlDesktopMap, ButtonsArePrimarySecondaryTertiary)
 	}
 }
 
+TEST(SdlDesktopMap, HeldButtonsOfAStateArePrimarySecondaryTertiary)
+{
+	const struct
+	{
+		uint32 sdlState;
+		uint32 held;
+	} cases[] = {{0, 0},
+	             {SDL_BUTTON_LMASK, 1},
+	             {SDL_BUTTON_RMASK | SDL_BUTTON_MMASK, 6},
+	             {SDL_BUTTON_LMASK | SDL_BUTTON_X1MASK | SDL_BUTTON_X2MASK, 1},
+	             {~0u, 7}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.sdlState);
+		EXPECT_EQ(BPrivate::server_buttons_held(c.sdlState), c.held);
+	}
+}
+
 TEST(SdlDesktopMap, KeysWithoutTextBecomeTheirPlatformBytes)
 {
 	const struct

@@ -11,6 +11,7 @@
 #include <DeskbarExecutable.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -409,6 +410,36 @@ TEST_F(SilentFarSideTest, AServerThatNeverAnswersDelaysNoTick)
 	EXPECT_EQ(mBoard.hwmon->Reader().Rounds(), rounds) << "the held fetch has ended";
 	EXPECT_EQ(mServer->Heads().size(), 3u);
 	EXPECT_EQ(mBoard.hwmon->Temperature(0), std::nullopt);
+}
+
+// The far side is down while the board starts, as a NAS still booting is:
+// once it answers, its channels fill the slots, and the host says so.
+TEST_F(SilentFarSideTest, AMachineDownAtTheStartIsShownOnceItAnswers)
+{
+	std::atomic<bool> up = false;
+	mServer.emplace([&](const TinyHttpServer::Request&) {
+		if (!up)
+			return TinyHttpServer::Reply::Status("503 Service Unavailable", "");
+		return TinyHttpServer::Reply::Ok(
+		    "node_hwmon_chip_names{chip=\"platform_coretemp_0\",chip_name=\"coretemp\"} 1\n"
+		    "node_hwmon_sensor_label{chip=\"platform_coretemp_0\",label=\"Package id 0\","
+		    "sensor=\"temp1\"} 1\n"
+		    "node_hwmon_temp_celsius{chip=\"platform_coretemp_0\",sensor=\"temp1\"} 45\n");
+	});
+	UseBoard("remote:" + mServer->Url());
+	EXPECT_EQ(mBoard.notices, std::vector<std::string>{"no sensor of " + mServer->Url() +
+	                                                   " fills a slot: every slot reads as "
+	                                                   "unconnected"});
+	LoadItem();
+	Tick();
+	EXPECT_EQ(mBoard.hwmon->Temperature(0), std::nullopt);
+
+	up = true;
+	EXPECT_TRUE(TickUntil([&] { return mBoard.hwmon->Temperature(0) == 45.0f; }));
+	EXPECT_EQ(Notices(),
+	          (std::vector<std::string>{"sensors of " + mServer->Url() + " unavailable: HTTP 503",
+	                                    "sensors of " + mServer->Url() +
+	                                        ": temp0 = coretemp \"Package id 0\""}));
 }
 
 } // namespace

@@ -119,6 +119,66 @@ TEST_F(SensorFileTest, ReplacedOnceASecond)
 	EXPECT_EQ(files, std::vector<std::string>{"Via686"});
 }
 
+ino_t inode_of(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A publication whose text is what the file holds leaves the file alone.
+TEST_F(SensorFileTest, WrittenOnlyWhenItsTextChanges)
+{
+	const std::shared_ptr<HwmonBoard> board = Board(laptop());
+	const std::string path = sys.Root() + "/dev/misc/Via686";
+	SensorFilePublisher publisher(board, path);
+	ASSERT_EQ(publisher.PublishNow(), B_OK);
+	const ino_t first = inode_of(path);
+	ASSERT_EQ(publisher.PublishNow(), B_OK);
+	EXPECT_EQ(inode_of(path), first);
+	EXPECT_EQ(publisher.Writes(), 1u);
+
+	sys.SetAttribute(3, "temp1_input", "55000");
+	board->Reader().ReadAll();
+	ASSERT_EQ(publisher.PublishNow(), B_OK);
+	EXPECT_NE(inode_of(path), first);
+	EXPECT_EQ(read_file(path), "CPU temperature: 55.0 deg\nMainboard temperature: 48.0 deg\nCPU "
+	                           "fan: 2900 rpm\n");
+	EXPECT_EQ(publisher.Writes(), 2u);
+}
+
+// What is not a regular file stays as it is, and is told of once.
+TEST_F(SensorFileTest, OnlyARegularFileOrNoneIsReplaced)
+{
+	namespace fs = std::filesystem;
+	const std::shared_ptr<HwmonBoard> board = Board(laptop());
+	const struct
+	{
+		const char* name;
+		void (*make)(const std::string& path);
+		fs::file_type type;
+	} cases[] = {
+	    {"fifo", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, fs::file_type::fifo},
+	    {"device", [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+	     fs::file_type::symlink},
+	    {"directory", [](const std::string& path) { fs::create_directory(path); },
+	     fs::file_type::directory},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		const std::string path = sys.Root() + "/dev-" + testCase.name + "/misc/Via686";
+		fs::create_directories(fs::path(path).parent_path());
+		testCase.make(path);
+		SensorFilePublisher publisher(board, path);
+		testing::internal::CaptureStderr();
+		EXPECT_NE(publisher.PublishNow(), B_OK);
+		EXPECT_NE(publisher.PublishNow(), B_OK);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		          "deskbar: cannot publish " + path + ": not a regular file, left as it is\n");
+		EXPECT_EQ(fs::symlink_status(path).type(), testCase.type);
+		EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), {}), 1);
+	}
+}
+
 // The host executable, with its own configuration directory; its output
 // and exit status.
 struct HostRun
@@ -166,6 +226,24 @@ TEST_F(SensorFileTest, ListSensorsExplainsEveryChoice)
 	              "temp3  dropped      amdgpu/edge@pci0000:00/0000:00:03.1/0000:0a:00.0 (device "
 	              "asleep)\n"
 	              "fan2   missing      nct6798/fan3 (no channel matches)\n");
+}
+
+// A chip whose name never answers costs one deadline and is left out; the
+// list still comes.
+TEST_F(SensorFileTest, ListSensorsPassesOverANameThatDoesNotAnswer)
+{
+	std::vector<FakeChip> chips = laptop();
+	chips[0].fifos = {"name"};
+	sys.Add(chips);
+	const HostRun run =
+	    run_deskbar(sys.Root() + "/config", {"--list-sensors", "--hwmon-root", sys.HwmonRoot()});
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.output, "Sensors in " + sys.HwmonRoot() +
+	                          "; pin a slot to a channel with --board hwmon,temp0=ID,fan0=ID\n"
+	                          "SLOT   READING      ID\n"
+	                          "temp0  52.0 °C      coretemp/Package id 0@platform/coretemp.0\n"
+	                          "-      50.0 °C      coretemp/Core 0@platform/coretemp.0\n"
+	                          "fan0   2900 RPM     thinkpad/fan1@platform/thinkpad_hwmon\n");
 }
 
 // What sysfs says reaches the terminal escaped, and the escaped ID, as the

@@ -70,6 +70,20 @@ TEST_F(VirtualClockTest, RecordsSnoozesInOrderUntilCleared)
 	EXPECT_EQ(system_time(), 1001250);
 }
 
+// A run that snoozes for ever keeps only the newest snoozes, so its memory
+// stays flat.
+TEST_F(VirtualClockTest, KeepsOnlyTheNewestSnoozes)
+{
+	const size_t total = VirtualClock::kSnoozeRecordLimit + 10;
+	for (size_t i = 0; i < total; i++)
+		snooze(1);
+	const std::vector<VirtualClock::Snooze> snoozes = clock().Snoozes();
+	ASSERT_EQ(snoozes.size(), VirtualClock::kSnoozeRecordLimit);
+	EXPECT_EQ(snoozes.front().start, 1000010);
+	EXPECT_EQ(snoozes.back().start, 1004105);
+	EXPECT_EQ(snoozes.back().until, 1004106);
+}
+
 TEST_F(VirtualClockTest, RejectsAnotherTimeBase)
 {
 	EXPECT_EQ(snooze_until(2000000, 1), B_BAD_VALUE);

@@ -1,6 +1,6 @@
 // What the popup sends to the screen when it is given values, end to end
 // through the display server: nothing when every text stays, and only the
-// cell of a text that changed; and where the table says a cell lies.
+// row of a text that changed; and where the table says a cell lies.
 #include <Popup.h>
 #include <SimpleTableDisplay.h>
 
@@ -90,7 +90,9 @@ TEST_F(PopupRepaintTest, SameTextsPresentNothing)
 	EXPECT_TRUE(mPresented.empty());
 }
 
-TEST_F(PopupRepaintTest, AChangedTextPresentsWithinItsCellOnly)
+// A text may run over its cell's border, so its whole row is painted, and
+// no other.
+TEST_F(PopupRepaintTest, AChangedTextPresentsWithinItsRowOnly)
 {
 	mValues.temperatureCurrent[1] = 41;
 	Update();
@@ -98,13 +100,13 @@ TEST_F(PopupRepaintTest, AChangedTextPresentsWithinItsCellOnly)
 	ASSERT_TRUE(mPopup->Lock());
 	const auto* table = dynamic_cast<SimpleTableDisplay*>(mPopup->FindView("TableView"));
 	ASSERT_NE(table, nullptr);
-	// Column 1 holds the current values; row 2 the second temperature.
-	BRect cell = table->CellFrame(1, 2);
-	cell.OffsetBy(mPopup->Frame().LeftTop());
+	// Row 2 holds the second temperature.
+	BRect row = table->CellFrame(0, 2) | table->CellFrame(3, 2);
+	row.OffsetBy(mPopup->Frame().LeftTop());
 	mPopup->Unlock();
 	for (const BRect& presented : mPresented) {
-		EXPECT_TRUE(cell.Contains(presented)) << presented.left << "," << presented.top << " - "
-		                                      << presented.right << "," << presented.bottom;
+		EXPECT_TRUE(row.Contains(presented)) << presented.left << "," << presented.top << " - "
+		                                     << presented.right << "," << presented.bottom;
 	}
 }
 

@@ -318,6 +318,44 @@ TEST_F(PopupWindowTest, ShowsTheColumnColoursAndBlackText)
 	EXPECT_LT(darkest, 64);
 }
 
+// A fan of 99999 RPM reads "100.00k", a digit wider than the column made for
+// "99.99k": right-aligned, it runs leftwards over the Max. column's border
+// and shows whole. Once narrower again, the overrun is gone.
+TEST_F(PopupWindowTest, AHundredThousandRunsOverItsBorderWhole)
+{
+	Open(Labels({}, {"Fan"}));
+	KalPopupSensorData values;
+	values.fanCount = 1;
+	auto showMaximum = [&](int32 rpm) {
+		values.fanMax[0] = rpm;
+		Update(values);
+		BPrivate::Surface window;
+		EXPECT_EQ(DisplayServer::Default().ReadWindow(mPopup->_ServerToken(), &window), B_OK);
+		return window;
+	};
+	const BPrivate::Surface fits = showMaximum(9999);
+	const BPrivate::Surface overruns = showMaximum(99999);
+	EXPECT_EQ(Text(3, 1), "100.00k");
+	const BPrivate::Surface fitsAgain = showMaximum(9999);
+	ASSERT_TRUE(mPopup->Lock());
+	const BRect maximum = Table()->CellFrame(3, 1);
+	mPopup->Unlock();
+
+	// The Min. column's last pixels, left of the Max. column's border.
+	auto pixelsLeftOfTheText = [&](const BPrivate::Surface& window) {
+		std::vector<uint8> strip;
+		for (int32 y = int32(maximum.top) + 1; y < int32(maximum.bottom); y++) {
+			for (int32 x = int32(maximum.left) - 6; x < int32(maximum.left); x++) {
+				const uint8* pixel = window.PixelAt(x, y);
+				strip.insert(strip.end(), pixel, pixel + 3);
+			}
+		}
+		return strip;
+	};
+	EXPECT_NE(pixelsLeftOfTheText(overruns), pixelsLeftOfTheText(fits));
+	EXPECT_EQ(pixelsLeftOfTheText(fitsAgain), pixelsLeftOfTheText(fits));
+}
+
 class PopupPlacementTest : public PopupFixture, public testing::WithParamInterface<PlacementCase>
 {
 protected:

@@ -189,10 +189,10 @@ TEST(SimpleTableDisplayTest, ALargerViewShowsTheOutlineInTheTableColour)
 	                                  {"-........-", "----------"}, legend));
 }
 
-// Text is cut at its cell's inside: right-aligned text far wider than its
-// column (a huge reading, say) leaves the neighbouring cell and the grid line
-// between them as they are.
-TEST(SimpleTableDisplayTest, TextWiderThanItsColumnStaysInsideItsCell)
+// Text is not cut at its cell: right-aligned text wider than its column (a
+// huge reading, say) runs leftwards over the grid line into the neighbouring
+// cell, and its own cell still shows its end.
+TEST(SimpleTableDisplayTest, TextWiderThanItsColumnRunsLeftwardsOverTheBorder)
 {
 	TableInBitmap table(2, 1, BRect(0, 0, 49, kPlainRowHeight + 1));
 	SimpleTableDisplay& cells = table.Table();
@@ -207,17 +207,19 @@ TEST(SimpleTableDisplayTest, TextWiderThanItsColumnStaysInsideItsCell)
 	table.Draw();
 
 	int32 spilled = 0;
+	int32 borderCrossed = 0;
 	int32 inkedInside = 0;
 	for (int32 y = 1; y < int32(kPlainRowHeight); y++) {
 		SCOPED_TRACE(y);
 		for (int32 x = 1; x < firstWidth; x++)
 			spilled += pixels::PixelAt(table.Bitmap(), x, y) != kFillA ? 1 : 0;
-		EXPECT_EQ(pixels::PixelAt(table.Bitmap(), firstWidth, y), kLine);
+		borderCrossed += pixels::PixelAt(table.Bitmap(), firstWidth, y) != kLine ? 1 : 0;
 		for (int32 x = firstWidth + 1; x < firstWidth + 5; x++)
 			inkedInside += pixels::PixelAt(table.Bitmap(), x, y) != kFillB ? 1 : 0;
 		EXPECT_EQ(pixels::PixelAt(table.Bitmap(), firstWidth + 5, y), kLine);
 	}
-	EXPECT_EQ(spilled, 0);
+	EXPECT_GT(spilled, 0);
+	EXPECT_GT(borderCrossed, 0);
 	EXPECT_GT(inkedInside, 0);
 }
 

@@ -49,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -133,6 +134,9 @@ public:
 	// One second after boot, so that code treating 0 as "never" sees a
 	// moment that has long passed, as on a machine that is up.
 	static constexpr bigtime_t kDefaultStart = 1000000;
+	// The newest snoozes kept: enough for any one test to look back on, and a
+	// bound for a scripted run that ticks for days of virtual time.
+	static constexpr size_t kSnoozeRecordLimit = 4096;
 
 	struct Snooze
 	{
@@ -157,8 +161,9 @@ public:
 	void Advance(bigtime_t delta);
 	void AdvanceTo(bigtime_t when);
 
-	// Every snooze since construction or the last ClearSnoozes(), in order,
-	// including those that returned at once.
+	// The snoozes since construction or the last ClearSnoozes(), in order,
+	// including those that returned at once; only the newest
+	// kSnoozeRecordLimit of them once there have been more.
 	std::vector<Snooze> Snoozes() const;
 	void ClearSnoozes();
 
@@ -177,7 +182,7 @@ protected:
 private:
 	std::atomic<bigtime_t> mNow;
 	mutable std::mutex mSnoozesLock;
-	std::vector<Snooze> mSnoozes;
+	std::deque<Snooze> mSnoozes;
 };
 
 // Installs the process clock and returns the one it replaces; nullptr

@@ -20,7 +20,10 @@ public:
 	// file that may not be written is not opened. Opening never waits, so a
 	// FIFO without a reader fails to open. Only regular files and the devices
 	// and FIFOs written in place are kept open; anything else is refused.
-	explicit SafeSave(const char* path);
+	// A save whose target is a file only (a published file that readers
+	// take whole) refuses devices and FIFOs too.
+	enum Target { kFileOrDevice, kFileOnly };
+	explicit SafeSave(const char* path, Target target = kFileOrDevice);
 	~SafeSave();
 
 	SafeSave(const SafeSave&) = delete;

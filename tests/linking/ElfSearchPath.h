@@ -1,0 +1,28 @@
+// The library search path an ELF file names in its dynamic section: the
+// entries of DT_RPATH and DT_RUNPATH, split at the colons, empty ones kept.
+#ifndef ELF_SEARCH_PATH_H
+#define ELF_SEARCH_PATH_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class ElfSearchPath
+{
+public:
+	// The entries of an executable or shared object, or nothing for a file
+	// that is none (an object file, a script, a 32-bit or cut-short file).
+	static std::optional<ElfSearchPath> Read(const std::string& path);
+
+	const std::vector<std::string>& Entries() const { return mEntries; }
+
+	// Entries the loader would take relative to the current directory: an
+	// empty one, or one neither absolute nor starting at the file's own
+	// folder ($ORIGIN).
+	std::vector<std::string> EntriesRelativeToTheCurrentDirectory() const;
+
+private:
+	std::vector<std::string> mEntries;
+};
+
+#endif // ELF_SEARCH_PATH_H
