@@ -1,19 +1,25 @@
 // What one register access costs on the simulated chips, bare and recorded,
-// what reading a board option costs, and what one look at a machine's hwmon
+// what reading a board option costs, what one look at a machine's hwmon
 // tree costs: finding its channels, one round of reading them beside the
-// floor of opening, reading and closing the same files, and the tick.
+// floor of opening, reading and closing the same files, and the tick; and
+// what another machine's round costs: parsing a whole node_exporter answer,
+// and fetching one over loopback into channel values.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <Board.h>
+#include <ExpositionText.h>
 #include <HwmonReader.h>
+#include <HwmonSeries.h>
 #include <HwmonTree.h>
 #include <PortRecorder.h>
+#include <RemoteSensors.h>
 #include <SimulatedChip.h>
 #include <benchmark/benchmark.h>
 
 #include "FakeHwmon.h"
+#include "TinyHttpServer.h"
 
 namespace {
 
@@ -173,5 +179,59 @@ void BM_HwmonBoardTick(benchmark::State& state)
 	board.hwmon->Stop();
 }
 BENCHMARK(BM_HwmonBoardTick)->Unit(benchmark::kMicrosecond);
+
+// A node_exporter with its default collectors answers some 2000 samples;
+// 12 of them are hwmon readings.
+std::string node_exporter_answer()
+{
+	constexpr int kOtherSamples = 2000;
+	std::string text =
+	    "# HELP node_hwmon_chip_names Annotation metric for human-readable chip names\n"
+	    "# TYPE node_hwmon_chip_names gauge\n"
+	    "node_hwmon_chip_names{chip=\"platform_coretemp_0\",chip_name=\"coretemp\"} 1\n"
+	    "node_hwmon_chip_names{chip=\"platform_nct6775_656\",chip_name=\"nct6798\"} 1\n"
+	    "node_hwmon_sensor_label{chip=\"platform_coretemp_0\",label=\"Package id 0\","
+	    "sensor=\"temp1\"} 1\n";
+	for (int i = 1; i <= 8; i++)
+		text += "node_hwmon_temp_celsius{chip=\"platform_coretemp_0\",sensor=\"temp" +
+		        std::to_string(i) + "\"} 4" + std::to_string(i) + ".5\n";
+	for (int i = 1; i <= 4; i++)
+		text += "node_hwmon_fan_rpm{chip=\"platform_nct6775_656\",sensor=\"fan" +
+		        std::to_string(i) + "\"} 1" + std::to_string(i) + "00\n";
+	for (int i = 0; i < kOtherSamples; i++) {
+		if (i % 10 == 0)
+			text += "# HELP node_other_" + std::to_string(i) + " Something else.\n";
+		text += "node_network_receive_bytes_total{device=\"eth" + std::to_string(i) +
+		        "\"} 1.234567e+09\n";
+	}
+	return text;
+}
+
+void BM_ExpositionParse(benchmark::State& state)
+{
+	const std::string text = node_exporter_answer();
+	std::vector<BPrivate::MetricSample> samples;
+	std::string error;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(BPrivate::parse_exposition_text(text, samples, error));
+		benchmark::DoNotOptimize(BPrivate::hwmon_values_of(samples));
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ExpositionParse)->Unit(benchmark::kMicrosecond);
+
+// One round's fetch from a server on 127.0.0.1, on a kept connection.
+void BM_RemoteRound(benchmark::State& state)
+{
+	const std::string text = node_exporter_answer();
+	TinyHttpServer server(
+	    [&](const TinyHttpServer::Request&) { return TinyHttpServer::Reply::Ok(text); });
+	BPrivate::RemoteSource source;
+	source.url = server.Url();
+	BPrivate::RemoteSensors sensors(source, [](const std::string&) {});
+	for (auto _ : state)
+		benchmark::DoNotOptimize(sensors.Fetch());
+}
+BENCHMARK(BM_RemoteRound)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <RemoteSensors.h>
+
 #include "AbsentBus.h"
 #include "ChipIdentity.h"
 #include "SimulatedChip.h"
@@ -21,6 +23,14 @@ constexpr std::string_view kMachineSensors = "hwmon";
 constexpr std::string_view kAutomatic = "auto";
 constexpr std::string_view kRealPorts = "ports";
 constexpr std::string_view kEmptyBus = "none";
+constexpr std::string_view kNodeExporter = "remote";
+constexpr std::string_view kPrometheus = "prometheus";
+constexpr std::string_view kHttpSchemes[] = {"http://", "https://"};
+constexpr std::string_view kInstanceKey = "instance=";
+constexpr std::string_view kCredentialsKey = "token=";
+constexpr std::string_view kAuthoritiesKey = "ca=";
+constexpr std::string_view kMaxAgeKey = "max-age=";
+constexpr int64 kLongestMaxAge = 3600;
 constexpr ChipModel kDefaultModel = ChipModel::W83697HF;
 constexpr char kModelSeparator = ':';
 constexpr char kSettingSeparator = ',';
@@ -28,7 +38,8 @@ constexpr char kValueSeparator = '=';
 constexpr char kEscape = '\\';
 
 constexpr const char* kUsage =
-    "expected auto, sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none";
+    "expected auto, sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], "
+    "remote:URL[,SLOT=ID...], prometheus:URL,instance=NAME[,SLOT=ID...], ports or none";
 constexpr const char* kModels = "w83697hf, w83781d, w83782d, lm78, lm87 or it8705f";
 constexpr const char* kKeys = "temp0..temp3, fan0..fan3 or seed";
 constexpr const char* kSlots = "temp0..temp3 or fan0..fan3";
@@ -146,6 +157,12 @@ std::optional<Setting> parse_setting(std::string_view text, std::string_view boa
 		return std::nullopt;
 	}
 	return setting;
+}
+
+// "remote" of "remote:http://...": the board named without its settings.
+std::string kind_of(std::string_view board)
+{
+	return std::string(board.substr(0, board.find(kModelSeparator)));
 }
 
 // A separator after a '\\' belongs to the part: a channel's label may hold
@@ -286,12 +303,15 @@ bool parse_pins(std::string_view board, const std::vector<std::string_view>& par
 	return true;
 }
 
+// `root` is the tree a local board rescans; another machine's board asks
+// its far side again by itself.
 std::shared_ptr<SimulatedChip> live_chip(ChipModel model, const std::shared_ptr<HwmonBoard>& hwmon,
                                          const std::string& root)
 {
 	auto chip = std::make_shared<SimulatedChip>(model);
 	chip->SetLiveReadings(hwmon);
-	hwmon->RescanFrom(root);
+	if (!root.empty())
+		hwmon->RescanFrom(root);
 	hwmon->Start();
 	return chip;
 }
@@ -318,6 +338,145 @@ Board make_hwmon_board(std::string_view board, std::string_view body,
 	    environment.readDeadline);
 	Board made{live_chip(model, hwmon, environment.hwmonRoot), hwmon, {}};
 	made.notices.push_back(sensors_notice(*hwmon, environment.hwmonRoot));
+	return made;
+}
+
+// The URL part of "remote:URL,..." is a plain http or https address: any
+// credentials go in a file, never on the command line.
+bool check_url(std::string_view board, std::string_view url, std::string& error)
+{
+	for (std::string_view scheme : kHttpSchemes) {
+		if (!url.starts_with(scheme))
+			continue;
+		const std::string_view rest = url.substr(scheme.size());
+		const std::string_view authority = rest.substr(0, rest.find('/'));
+		if (authority.find('@') != std::string_view::npos) {
+			error = "board " + kind_of(board) +
+			        ": the URL holds credentials; put them in a file named by token=FILE";
+			return false;
+		}
+		if (authority.empty())
+			break;
+		return true;
+	}
+	// Whatever precedes an '@' may be a secret: such a URL is not repeated.
+	const std::string shown = url.find('@') == std::string_view::npos ? " " + quoted(url) : "";
+	error = "bad URL" + shown + " in board " + quoted(kind_of(board)) +
+	        ": expected http://HOST[:PORT]/... or https://...";
+	return false;
+}
+
+// "max-age=45": how old a Prometheus server's samples may be, for a server
+// that scrapes less often than the reader's three periods.
+bool parse_max_age(std::string_view board, std::string_view text, RemoteSource& source,
+                   std::string& error)
+{
+	const std::string_view value = text.substr(kMaxAgeKey.size());
+	int64 seconds = 0;
+	if (source.kind != RemoteSource::Kind::kQuery) {
+		error = "board " + quoted(kNodeExporter) + " takes no max-age: its answers are live";
+		return false;
+	}
+	if (!parse_whole(value, seconds) || seconds < 1 || seconds > kLongestMaxAge) {
+		error = "bad value " + quoted(value) + " for max-age in board " + quoted(kind_of(board)) +
+		        ": expected whole seconds from 1 to 3600";
+		return false;
+	}
+	source.maxAge = std::chrono::seconds(seconds);
+	return true;
+}
+
+// One setting of a remote board: a source key, or a pin.
+bool parse_remote_setting(std::string_view board, std::string_view text, RemoteSource& source,
+                          std::vector<PinnedSlot>& pins, std::string& error)
+{
+	struct SourceKey
+	{
+		std::string_view prefix;
+		std::string RemoteSource::*field;
+	};
+	const SourceKey keys[] = {
+	    {kInstanceKey, &RemoteSource::instance},
+	    {kCredentialsKey, &RemoteSource::credentialsFile},
+	    {kAuthoritiesKey, &RemoteSource::authorities},
+	};
+	if (text.starts_with(kMaxAgeKey))
+		return parse_max_age(board, text, source, error);
+	for (const SourceKey& key : keys) {
+		if (!text.starts_with(key.prefix))
+			continue;
+		if (key.field == &RemoteSource::instance && source.kind != RemoteSource::Kind::kQuery) {
+			error = "board " + quoted(kNodeExporter) +
+			        " takes no instance: its URL is the machine's own";
+			return false;
+		}
+		source.*key.field = text.substr(key.prefix.size());
+		if ((source.*key.field).empty()) {
+			error = "empty " + std::string(key.prefix) + " in board " + quoted(kind_of(board));
+			return false;
+		}
+		return true;
+	}
+	PinnedSlot pin;
+	if (!parse_pin(board, text, pin, error))
+		return false;
+	for (const PinnedSlot& earlier : pins) {
+		if (earlier.kind == pin.kind && earlier.slot == pin.slot) {
+			error = "setting " + quoted(text) + " pins a slot pinned before in board " +
+			        quoted(kind_of(board));
+			return false;
+		}
+	}
+	pins.push_back(pin);
+	return true;
+}
+
+// "remote:URL[,...]" or "prometheus:URL,instance=NAME[,...]"; `body` is
+// what follows the kind. Messages may repeat the option once its URL is
+// known to hold no credentials: the rest names files, never their secrets.
+bool parse_remote_board(std::string_view board, std::string_view body, RemoteSource& source,
+                        std::vector<PinnedSlot>& pins, std::string& error)
+{
+	if (body.empty() || body[0] != kModelSeparator) {
+		error = "board " + quoted(kind_of(board)) + " needs a URL: " + kUsage;
+		return false;
+	}
+	const std::vector<std::string_view> parts = split(body.substr(1), kSettingSeparator);
+	if (!check_url(board, parts[0], error))
+		return false;
+	source.url = parts[0];
+	for (size_t i = 1; i < parts.size(); i++) {
+		if (!parse_remote_setting(board, parts[i], source, pins, error))
+			return false;
+	}
+	return true;
+}
+
+Board make_remote_board(std::string_view board, RemoteSource::Kind kind, std::string_view body,
+                        const BoardEnvironment& environment, std::string& error)
+{
+	RemoteSource source;
+	source.kind = kind;
+	source.deadline = environment.requestDeadline;
+	std::vector<PinnedSlot> pins;
+	if (!parse_remote_board(board, body, source, pins, error))
+		return {};
+	if (kind == RemoteSource::Kind::kQuery && source.instance.empty()) {
+		error = "board " + quoted(kPrometheus) +
+		        " needs instance=NAME (deskbar --list-sensors --board prometheus:URL lists them)";
+		return {};
+	}
+	auto remote = std::make_shared<RemoteSensors>(source, environment.remoteNotice);
+	if (remote->InitCheck() != B_OK) {
+		error = remote->ErrorText();
+		return {};
+	}
+	auto hwmon = std::make_shared<HwmonBoard>(remote, pins);
+	Board made{live_chip(kDefaultModel, hwmon, ""), hwmon, {}};
+	const std::string slots = hwmon->Describe();
+	made.notices.push_back(slots.empty() ? "no sensor of " + remote->Name() +
+	                                           " fills a slot: every slot reads as unconnected"
+	                                     : "sensors of " + remote->Name() + ": " + slots);
 	return made;
 }
 
@@ -402,6 +561,10 @@ Board make_board(const std::string& option, const BoardEnvironment& environment,
 	}
 	if (has_kind(text, kMachineSensors, body))
 		return make_hwmon_board(text, body, environment, error);
+	if (has_kind(text, kNodeExporter, body))
+		return make_remote_board(text, RemoteSource::Kind::kMetrics, body, environment, error);
+	if (has_kind(text, kPrometheus, body))
+		return make_remote_board(text, RemoteSource::Kind::kQuery, body, environment, error);
 	if (has_kind(text, kRealPorts, body) || has_kind(text, kEmptyBus, body) ||
 	    has_kind(text, kAutomatic, body)) {
 		error = "board " + quoted(text) + " takes no model or settings: " + kUsage;
@@ -414,6 +577,21 @@ Board make_board(const std::string& option, const BoardEnvironment& environment,
 std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error)
 {
 	return make_board(board, BoardEnvironment(), error).device;
+}
+
+bool parse_remote_option(const std::string& option, RemoteSource& source,
+                         std::vector<PinnedSlot>& pins, std::string& error)
+{
+	pins.clear();
+	error.clear();
+	std::string_view body;
+	if (has_kind(option, kNodeExporter, body))
+		source.kind = RemoteSource::Kind::kMetrics;
+	else if (has_kind(option, kPrometheus, body))
+		source.kind = RemoteSource::Kind::kQuery;
+	else
+		return false;
+	return parse_remote_board(option, body, source, pins, error);
 }
 
 bool parse_hwmon_pins(const std::string& option, std::vector<PinnedSlot>& pins, std::string& error)

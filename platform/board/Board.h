@@ -9,6 +9,16 @@
 //	                             sensors in its registers; SLOT is temp0..
 //	                             temp3 or fan0..fan3, ID a channel identity
 //	                             (HwmonChannel.h) that pins the slot
+//	remote:URL[,SLOT=ID...]      the same, with another machine's sensors
+//	                             from its node_exporter metrics at URL
+//	prometheus:URL,instance=NAME[,SLOT=ID...]
+//	                             the same, from a Prometheus server's
+//	                             series of that instance
+//	                             Both take token=FILE (a bearer token, or
+//	                             USER:PASSWORD, on the file's first line)
+//	                             and ca=FILE (the certificates to trust);
+//	                             prometheus takes max-age=SECONDS, how old
+//	                             a sample may be (3 by default).
 //	auto                         hwmon when the machine has any hwmon
 //	                             channel, else sim (the default)
 //	ports                        the real ports through /dev/port, refused
@@ -26,6 +36,7 @@
 #include <AttributeReader.h>
 #include <HwmonTree.h>
 #include <PortDevice.h>
+#include <RemoteSensors.h>
 
 #include "DevPortDevice.h"
 #include "HwmonBoard.h"
@@ -44,6 +55,9 @@ struct BoardEnvironment
 	// Use the real ports even beside a kernel driver or an unknown chip.
 	bool forcePorts = false;
 	std::chrono::milliseconds readDeadline = AttributeReader::kDefaultDeadline;
+	// Another machine's: for each fetch, and where its notices go.
+	std::chrono::milliseconds requestDeadline = RemoteSource::kDefaultDeadline;
+	RemoteSensors::NoticeSink remoteNotice;
 };
 
 struct Board
@@ -65,6 +79,12 @@ Board make_board(const std::string& option, const BoardEnvironment& environment,
 
 // The device alone, on this machine's own trees.
 std::shared_ptr<PortDevice> make_board_device(const std::string& board, std::string& error);
+
+// The source and pins of a "remote:..." or "prometheus:..." option; false
+// with `error` set when the option is malformed or is another board. An
+// instance is not required here: listing needs none.
+bool parse_remote_option(const std::string& option, RemoteSource& source,
+                         std::vector<PinnedSlot>& pins, std::string& error);
 
 // The pins of a "hwmon..." option; false with `error` set
 // when the option is malformed. Every other option pins nothing.

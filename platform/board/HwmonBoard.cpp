@@ -33,7 +33,21 @@ std::vector<size_t> slotted_channels(const SlotChoice& choice)
 	return channels;
 }
 
+std::vector<HwmonChannel> offered_channels(RemoteSensors& remote)
+{
+	return remote.Fetch().channels;
+}
+
 } // namespace
+
+HwmonBoard::HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<PinnedSlot>& pins)
+    : mPins(pins), mRemote(remote), mDeadline(AttributeReader::kDefaultDeadline),
+      mReader(offered_channels(*remote), mDeadline, remote),
+      mChoice(mReader.Channels(), first_readings(mReader), pins)
+{
+	mReader.Watch(slotted_channels(mChoice));
+	mReader.SetAfterRound([this] { _AfterRound(); });
+}
 
 HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
                        std::chrono::milliseconds deadline)
@@ -116,14 +130,16 @@ std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 {
 	std::lock_guard guard(mChoiceLock);
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
-	if (!channel)
+	if (!channel || (mRemote && system_time() - mReader.LastRound() > kRemoteStaleAfter))
 		return std::nullopt;
 	return mReader.Value(*channel);
 }
 
 void HwmonBoard::_AfterRound()
 {
-	if (!mRoot.empty())
+	if (mRemote != nullptr)
+		_AskRemoteAgain();
+	else if (!mRoot.empty())
 		_RescanIfGone();
 	std::lock_guard guard(mListenerLock);
 	if (mListener)
@@ -180,6 +196,29 @@ void HwmonBoard::_Rescan()
 	}
 	mReader.Watch(slotted_channels(choice));
 	mRescans++;
+}
+
+// The channels of another machine that had none at its first answer, once
+// an answer has them; between tries the rounds go on fetching readings.
+void HwmonBoard::_AskRemoteAgain()
+{
+	const bigtime_t now = system_time();
+	if (!mReader.Channels().empty() || (mLastRescan != 0 && now - mLastRescan < kRescanEvery))
+		return;
+	mLastRescan = now;
+	HwmonReader fresh(offered_channels(*mRemote), mDeadline, mRemote);
+	if (fresh.Channels().empty())
+		return;
+	fresh.ReadAll();
+	SlotChoice choice(fresh.Channels(), fresh.Readings(), mPins);
+	{
+		std::lock_guard guard(mChoiceLock);
+		mReader.Adopt(std::move(fresh));
+		mChoice = choice;
+	}
+	mReader.Watch(slotted_channels(choice));
+	mRescans++;
+	mRemote->Notice("sensors of " + mRemote->Name() + ": " + Describe());
 }
 
 } // namespace BPrivate

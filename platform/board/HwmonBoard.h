@@ -23,10 +23,19 @@ namespace BPrivate {
 class HwmonBoard : public LiveReadings
 {
 public:
+	// Another machine's readings older than this are unavailable: a fetch
+	// that has not ended by then shows nothing rather than the last values.
+	static constexpr bigtime_t kRemoteStaleAfter = 3 * HwmonReader::kPeriod;
+
 	// Reads every channel once, then chooses the slots from those readings.
 	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
 	           std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
 	~HwmonBoard() override;
+
+	// Another machine's sensors: the channels of its first answer. When
+	// that answer had none (the machine down, the network not up yet), it
+	// asks again every kRescanEvery until one has them.
+	HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<PinnedSlot>& pins);
 
 	// Looks at `root` again when a channel in a slot has been gone for
 	// kRescanAfter (a driver reloaded: hwmon1 comes back as hwmon7), and at
@@ -64,8 +73,10 @@ private:
 	void _RescanIfGone();
 	void _NoteGoneChannels();
 	void _Rescan();
+	void _AskRemoteAgain();
 
 	const std::vector<PinnedSlot> mPins;
+	const std::shared_ptr<RemoteSensors> mRemote;
 	const std::chrono::milliseconds mDeadline;
 	HwmonReader mReader;
 	// Guards the choice against a rescan on the reading thread.

@@ -236,11 +236,13 @@ void DeskbarHost::Stop()
 		mState->panel->Stop();
 		window->Perform([this] { mState->panel.reset(); });
 	}
+	// The window's thread docks the icon on a relayout: once it knows the
+	// host stops, none is made after the one stopped here.
+	window->Perform([this] { mState->xembedWanted = false; });
 	if (mState->xembed) {
 		mState->xembed->Stop();
 		window->Perform([this] { mState->xembed.reset(); });
 	}
-	mState->xembedWanted = false;
 	// The items come back at the next start as they are now; then each is
 	// destroyed in its own window's thread, which writes its settings.
 	window->Perform([this] {

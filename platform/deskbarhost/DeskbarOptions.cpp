@@ -279,11 +279,21 @@ std::string deskbar_usage(const char* programName)
                         machine's sensors, also published as the VIA file;
                         SLOT temp0..temp3 or fan0..fan3, ID as --list-sensors
                         shows it
+                      remote:URL[,SLOT=ID...]  the same with another
+                        machine's sensors, from its node_exporter metrics
+                        (http://nas:9100/metrics)
+                      prometheus:URL,instance=NAME[,SLOT=ID...]  the same
+                        from a Prometheus server's series of one instance
+                        Both take token=FILE (a bearer token, or USER:PASSWORD,
+                        on its first line) and ca=FILE (certificates to trust);
+                        prometheus takes max-age=SECONDS (how old a sample
+                        may be, 3 by default)
                       ports   the real ports through /dev/port, refused while
                               a kernel driver owns the chip
                       none    an empty bus
   --hwmon-root DIR  read the machine's sensors from DIR (/sys/class/hwmon)
-  --list-sensors    show the machine's sensors, their IDs and slots, and exit
+  --list-sensors    show the board's sensors, their IDs and slots, and exit;
+                    with prometheus:URL and no instance, the instances
   --force-ports     use the real ports even beside a kernel driver or an
                     unknown chip
   --dev-root DIR    "/dev/..." paths resolve under DIR

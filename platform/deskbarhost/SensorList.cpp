@@ -35,13 +35,14 @@ std::string row(const std::string& slot, const std::string& reading, const std::
 
 } // namespace
 
-std::string sensor_list_text(const HwmonBoard& board, const std::string& root)
+std::string sensor_list_text(const HwmonBoard& board, const std::string& root,
+                             const std::string& option)
 {
 	const std::vector<HwmonChannel>& channels = board.Reader().Channels();
 	const std::vector<SensorReading> readings = board.Reader().Readings();
 	const SlotChoice& choice = board.Choice();
-	std::string text = "Sensors in " + printable(root) +
-	                   "; pin a slot to a channel with --board hwmon,temp0=ID,fan0=ID\n";
+	std::string text = "Sensors in " + printable(root) + "; pin a slot to a channel with --board " +
+	                   printable(option) + ",temp0=ID,fan0=ID\n";
 	if (channels.empty())
 		return text + "(none)\n";
 	text += row("SLOT", "READING", "ID");
@@ -68,8 +69,68 @@ std::string sensor_list_text(const HwmonBoard& board, const std::string& root)
 	return text;
 }
 
+namespace {
+
+std::string instance_list_text(const std::string& url, const std::vector<std::string>& instances)
+{
+	std::string text = "Instances of " + url + " with hwmon series; choose one with --board " +
+	                   "prometheus:" + url + ",instance=NAME\n";
+	if (instances.empty())
+		return text + "(none)\n";
+	for (const std::string& instance : instances)
+		text += instance + "\n";
+	return text;
+}
+
+// The board that reaches the same source, without its pins.
+std::string remote_board(const RemoteSource& source)
+{
+	const bool isQuery = source.kind == RemoteSource::Kind::kQuery;
+	std::string board = (isQuery ? "prometheus:" : "remote:") + source.url;
+	if (isQuery)
+		board += ",instance=" + source.instance;
+	if (!source.credentialsFile.empty())
+		board += ",token=" + source.credentialsFile;
+	if (!source.authorities.empty())
+		board += ",ca=" + source.authorities;
+	if (isQuery && source.maxAge != RemoteSource::kDefaultMaxAge)
+		board += ",max-age=" + std::to_string(source.maxAge.count());
+	return board;
+}
+
+status_t print_remote_list(const DeskbarOptions& options, const RemoteSource& source,
+                           const std::vector<PinnedSlot>& pins, std::string* error)
+{
+	const BoardEnvironment environment = board_environment(options);
+	auto remote = std::make_shared<RemoteSensors>(source, environment.remoteNotice);
+	if (remote->InitCheck() != B_OK) {
+		*error = remote->ErrorText();
+		return B_BAD_VALUE;
+	}
+	if (source.kind == RemoteSource::Kind::kQuery && source.instance.empty()) {
+		std::vector<std::string> instances;
+		if (!remote->Instances(instances, *error)) {
+			*error = "cannot list the instances of " + source.url + ": " + *error;
+			return B_BAD_VALUE;
+		}
+		std::fputs(instance_list_text(source.url, instances).c_str(), stdout);
+		return B_OK;
+	}
+	const HwmonBoard sensors(remote, pins);
+	std::fputs(sensor_list_text(sensors, remote->Name(), remote_board(source)).c_str(), stdout);
+	return B_OK;
+}
+
+} // namespace
+
 status_t print_sensor_list(const DeskbarOptions& options, std::string* error)
 {
+	RemoteSource source;
+	std::vector<PinnedSlot> remotePins;
+	if (parse_remote_option(options.board, source, remotePins, *error))
+		return print_remote_list(options, source, remotePins, error);
+	if (!error->empty())
+		return B_BAD_VALUE;
 	std::vector<PinnedSlot> pins;
 	if (!parse_hwmon_pins(options.board, pins, *error))
 		return B_BAD_VALUE;

@@ -12,10 +12,14 @@
 
 namespace BPrivate {
 
-std::string sensor_list_text(const HwmonBoard& board, const std::string& root);
+// `root` is where the channels are; `option` the board that pins them.
+std::string sensor_list_text(const HwmonBoard& board, const std::string& root,
+                             const std::string& option = "hwmon");
 
-// The list for the options' hwmon tree and pins, on stdout; B_BAD_VALUE with
-// `error` when the board option is malformed.
+// The list for the options' hwmon tree and pins, or another machine's, on
+// stdout; for a Prometheus server without an instance, its instances that
+// have hwmon series. B_BAD_VALUE with `error` when the board option is
+// malformed or the server cannot list them.
 [[nodiscard]] status_t print_sensor_list(const DeskbarOptions& options, std::string* error);
 
 } // namespace BPrivate

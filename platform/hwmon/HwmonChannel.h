@@ -95,7 +95,8 @@ struct HwmonChannel
 	// tempN_type: what the sensor is (kTypeAmdsi, kTypePeci ...); 0 when
 	// the driver does not say.
 	int32 type = 0;
-	// The value, in millidegrees Celsius or RPM.
+	// The value, in millidegrees Celsius or RPM; of another machine's
+	// channel, the series it is read from (HwmonSeries.h).
 	std::string inputPath;
 	// "" when the driver has no fault attribute for the channel.
 	std::string faultPath;

@@ -37,8 +37,9 @@ bool is_awake(const std::string& state)
 
 } // namespace
 
-HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline)
-    : mChannels(std::move(channels)), mAttributes(deadline),
+HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline,
+                         std::shared_ptr<RemoteSensors> remote)
+    : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote)),
       mWorker(
           kPeriod, [this] { _ReadWatched(); }, [this] { return mAttributes.IsSettled(); })
 {
@@ -47,7 +48,9 @@ HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::millis
 		const HwmonChannel& channel = mChannels[i];
 		ChannelState state{.filter = PlausibilityFilter(channel.kind, channel.limits),
 		                   .reading = SensorReading::Dropped(kNotReadYet),
-		                   .input = AttributeReader::Open(channel.inputPath)};
+		                   // Another machine's input is a series, not a file.
+		                   .input = mRemote == nullptr ? AttributeReader::Open(channel.inputPath)
+		                                               : nullptr};
 		if (!channel.faultPath.empty())
 			state.fault = AttributeReader::Open(channel.faultPath);
 		if (!channel.powerPath.empty()) {
@@ -141,6 +144,12 @@ std::optional<double> HwmonReader::Value(size_t channel) const
 	return mReadings[channel].value;
 }
 
+bigtime_t HwmonReader::LastRound() const
+{
+	std::lock_guard guard(mLock);
+	return mLastRound;
+}
+
 uint64 HwmonReader::Rounds() const
 {
 	std::lock_guard guard(mLock);
@@ -166,6 +175,12 @@ void HwmonReader::_ReadWatched()
 		std::lock_guard guard(mLock);
 		watched = mWatched;
 	}
+	if (mRemote != nullptr) {
+		_ReadRemoteRound(watched);
+		if (mAfterRound)
+			mAfterRound();
+		return;
+	}
 	RoundPlan plan = _Plan(watched);
 	std::vector<AttributeReader::Request> requests = std::move(plan.requests);
 	mAttributes.Hand(std::move(requests), is_awake,
@@ -178,6 +193,10 @@ void HwmonReader::_ReadWatched()
 
 void HwmonReader::_ReadRound(const std::vector<size_t>& channels)
 {
+	if (mRemote != nullptr) {
+		_ReadRemoteRound(channels);
+		return;
+	}
 	const RoundPlan plan = _Plan(channels);
 	_Keep(plan, mAttributes.ReadRound(plan.requests, is_awake));
 }
@@ -233,6 +252,30 @@ void HwmonReader::_Keep(const RoundPlan& plan, const std::vector<AttributeRead>&
 	for (auto& [channel, reading] : judged)
 		mReadings[channel] = std::move(reading);
 	mLastRound = plan.start;
+	mRounds++;
+	mChanged.notify_all();
+}
+
+// One fetch for the whole round, whatever the channels watched.
+void HwmonReader::_ReadRemoteRound(const std::vector<size_t>& channels)
+{
+	const bigtime_t start = system_time();
+	mRound = mRemote->Fetch();
+	std::vector<std::pair<size_t, SensorReading>> judged;
+	for (size_t channel : channels) {
+		const std::optional<int64> value = mRound.Value(mChannels[channel]);
+		if (!mRound.failure.empty())
+			judged.emplace_back(channel, SensorReading::Dropped(mRound.failure));
+		else if (!value)
+			judged.emplace_back(channel, SensorReading::Dropped("not in the last answer"));
+		else
+			judged.emplace_back(channel, mStates[channel].filter.Judge(value, false));
+	}
+
+	std::lock_guard guard(mLock);
+	for (auto& [channel, reading] : judged)
+		mReadings[channel] = std::move(reading);
+	mLastRound = start;
 	mRounds++;
 	mChanged.notify_all();
 }

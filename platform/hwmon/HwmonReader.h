@@ -17,6 +17,10 @@
 // readings; nobody waits for it. A round stuck in a read that blocks is
 // given up when the next is due: that channel then reads unavailable until
 // its read returns, and the other channels go on.
+//
+// Another machine's channels come from one fetch a round (RemoteSensors),
+// made on the worker's thread within the request's deadline, instead of
+// attributes, and pass the same filter.
 #ifndef _HWMON_READER_H
 #define _HWMON_READER_H
 
@@ -35,6 +39,7 @@
 #include "AttributeReader.h"
 #include "HwmonChannel.h"
 #include "PlausibilityFilter.h"
+#include "RemoteSensors.h"
 #include "SensorReading.h"
 
 namespace BPrivate {
@@ -45,8 +50,10 @@ public:
 	static constexpr bigtime_t kPeriod = 1000000;
 	static constexpr bigtime_t kDrivePeriod = 60000000;
 
+	// With `remote`, the channels are that machine's.
 	explicit HwmonReader(std::vector<HwmonChannel> channels,
-	                     std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
+	                     std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline,
+	                     std::shared_ptr<RemoteSensors> remote = nullptr);
 	// Stops the thread.
 	~HwmonReader();
 
@@ -77,6 +84,9 @@ public:
 	SensorReading Reading(size_t channel) const;
 	// The reading's value alone, as the tick takes it.
 	std::optional<double> Value(size_t channel) const;
+
+	// When the last completed round began, on the process clock.
+	bigtime_t LastRound() const;
 
 	// Rounds completed since construction; a test waits for the round after
 	// the moment it has moved the clock to.
@@ -123,6 +133,7 @@ private:
 
 	void _ReadRound(const std::vector<size_t>& channels);
 	void _ReadWatched();
+	void _ReadRemoteRound(const std::vector<size_t>& channels);
 	RoundPlan _Plan(const std::vector<size_t>& channels);
 	void _Keep(const RoundPlan& plan, const std::vector<AttributeRead>& reads);
 	SensorReading _Judge(ChannelState& state, const AttributeRead& input,
@@ -133,6 +144,9 @@ private:
 	// reading thread.
 	AttributeReader mAttributes;
 	std::vector<ChannelState> mStates;
+	const std::shared_ptr<RemoteSensors> mRemote;
+	// The remote fetch of the round being read.
+	RemoteRound mRound;
 
 	mutable std::mutex mLock;
 	mutable std::condition_variable mChanged;

@@ -113,6 +113,8 @@ bool is_drive_chip(std::string_view chip)
 	return std::find(std::begin(kDriveChips), std::end(kDriveChips), chip) != std::end(kDriveChips);
 }
 
+} // namespace
+
 SensorPlace place_of(const HwmonChannel& channel)
 {
 	for (std::string_view pattern : kAmbientLabels) {
@@ -131,15 +133,20 @@ SensorPlace place_of(const HwmonChannel& channel)
 	return SensorPlace::kBoard;
 }
 
+std::optional<double> critical_point(double celsius)
+{
+	return celsius >= kLowestCritical ? std::optional(celsius) : std::nullopt;
+}
+
+namespace {
+
 // From the texts of tempN_crit and tempN_emergency, the first that says.
 std::optional<double> critical_of(const std::string& critical, const std::string& emergency)
 {
 	for (const std::string* text : {&critical, &emergency}) {
 		int32 millidegrees = 0;
-		if (parse_number(*text, millidegrees)) {
-			const double celsius = millidegrees / kMillidegreesPerDegree;
-			return celsius >= kLowestCritical ? std::optional(celsius) : std::nullopt;
-		}
+		if (parse_number(*text, millidegrees))
+			return critical_point(millidegrees / kMillidegreesPerDegree);
 	}
 	return std::nullopt;
 }
@@ -157,8 +164,8 @@ std::vector<std::string> read_texts(AttributeReader& reader, const std::vector<f
 	return texts;
 }
 
-// A label the chip gives to more than one channel of a kind names none of
-// them: those channels are known by type and index instead.
+} // namespace
+
 void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first)
 {
 	for (size_t i = first; i < channels.size(); i++) {
@@ -177,6 +184,8 @@ void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first)
 			channels[i].identity.label = channels[i].attribute;
 	}
 }
+
+namespace {
 
 // The channels of one chip, from the attribute directories in order; the
 // first directory to offer a channel wins.

@@ -5,6 +5,7 @@
 #define _HWMON_TREE_H
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ constexpr const char* kDefaultHwmonRoot = "/sys/class/hwmon";
 std::vector<HwmonChannel>
 scan_hwmon_tree(const std::string& root,
                 std::chrono::milliseconds deadline = AttributeReader::kDefaultDeadline);
+
+// What a channel's chip, label and type say of where it sits; for a tree's
+// channels and for another machine's alike.
+SensorPlace place_of(const HwmonChannel& channel);
+// A driver's critical point in °C, or nothing for a placeholder below any
+// real limit.
+std::optional<double> critical_point(double celsius);
+// A label the chip gives to more than one channel of a kind names none of
+// them: those channels, from `first` on (one chip's), are known by type and
+// index instead.
+void replace_repeated_labels(std::vector<HwmonChannel>& channels, size_t first);
 
 } // namespace BPrivate
 

@@ -95,9 +95,11 @@ TEST_F(BoardTest, MalformedOptionsSayWhatIsWrong)
 		const char* error;
 	} cases[] = {
 	    {"", "unknown board \"\": expected auto, sim[:MODEL][,KEY=VALUE...], "
-	         "hwmon[:MODEL][,SLOT=ID...], ports or none"},
+	         "hwmon[:MODEL][,SLOT=ID...], remote:URL[,SLOT=ID...], "
+	         "prometheus:URL,instance=NAME[,SLOT=ID...], ports or none"},
 	    {"simulator", "unknown board \"simulator\": expected auto, sim[:MODEL][,KEY=VALUE...], "
-	                  "hwmon[:MODEL][,SLOT=ID...], ports or none"},
+	                  "hwmon[:MODEL][,SLOT=ID...], remote:URL[,SLOT=ID...], "
+	                  "prometheus:URL,instance=NAME[,SLOT=ID...], ports or none"},
 	    {"sim:", "unknown chip model \"\" in board \"sim:\": expected w83697hf, w83781d, w83782d, "
 	             "lm78, lm87 or it8705f"},
 	    {"sim:W83697HF", "unknown chip model \"W83697HF\" in board \"sim:W83697HF\": expected "
@@ -131,12 +133,18 @@ TEST_F(BoardTest, MalformedOptionsSayWhatIsWrong)
 	    {"sim:lm78,temp1=40", "lm78 has no temperature 1 (\"temp1=40\" in board "
 	                          "\"sim:lm78,temp1=40\")"},
 	    {"sim:lm87,fan2=3000", "lm87 has no fan 2 (\"fan2=3000\" in board \"sim:lm87,fan2=3000\")"},
-	    {"ports,seed=1", "board \"ports,seed=1\" takes no model or settings: expected auto, "
-	                     "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none"},
-	    {"none:lm78", "board \"none:lm78\" takes no model or settings: expected auto, "
-	                  "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none"},
-	    {"auto:lm78", "board \"auto:lm78\" takes no model or settings: expected auto, "
-	                  "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], ports or none"},
+	    {"ports,seed=1",
+	     "board \"ports,seed=1\" takes no model or settings: expected auto, "
+	     "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], remote:URL[,SLOT=ID...], "
+	     "prometheus:URL,instance=NAME[,SLOT=ID...], ports or none"},
+	    {"none:lm78",
+	     "board \"none:lm78\" takes no model or settings: expected auto, "
+	     "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], remote:URL[,SLOT=ID...], "
+	     "prometheus:URL,instance=NAME[,SLOT=ID...], ports or none"},
+	    {"auto:lm78",
+	     "board \"auto:lm78\" takes no model or settings: expected auto, "
+	     "sim[:MODEL][,KEY=VALUE...], hwmon[:MODEL][,SLOT=ID...], remote:URL[,SLOT=ID...], "
+	     "prometheus:URL,instance=NAME[,SLOT=ID...], ports or none"},
 	    {"hwmon:lm79", "unknown chip model \"lm79\" in board \"hwmon:lm79\": expected "
 	                   "w83697hf, w83781d, w83782d, lm78, lm87 or it8705f"},
 	    {"hwmon,temp0", "malformed setting \"temp0\" in board \"hwmon,temp0\": expected "
@@ -147,6 +155,38 @@ TEST_F(BoardTest, MalformedOptionsSayWhatIsWrong)
 	                         "expected CHIP[/LABEL][@DEVICE]"},
 	    {"hwmon,temp1=acpitz,temp1=nvme", "setting \"temp1=nvme\" pins a slot pinned before in "
 	                                      "board \"hwmon,temp1=acpitz,temp1=nvme\""},
+	    {"remote", "board \"remote\" needs a URL: expected auto, sim[:MODEL][,KEY=VALUE...], "
+	               "hwmon[:MODEL][,SLOT=ID...], remote:URL[,SLOT=ID...], "
+	               "prometheus:URL,instance=NAME[,SLOT=ID...], ports or none"},
+	    {"remote:nas:9100", "bad URL \"nas:9100\" in board \"remote\": expected "
+	                        "http://HOST[:PORT]/... or https://..."},
+	    {"remote:http:///metrics", "bad URL \"http:///metrics\" in board \"remote\": expected "
+	                               "http://HOST[:PORT]/... or https://..."},
+	    // Credentials on the command line are refused without being repeated.
+	    {"remote:http://me:secret@nas:9100/metrics",
+	     "board remote: the URL holds credentials; put them in a file named by token=FILE"},
+	    {"prometheus:ftp://me:secret@prom", "bad URL in board \"prometheus\": expected "
+	                                        "http://HOST[:PORT]/... or https://..."},
+	    {"remote:http://nas:9100/metrics,instance=nas",
+	     "board \"remote\" takes no instance: its URL is the machine's own"},
+	    {"remote:http://nas:9100/metrics,token=", "empty token= in board \"remote\""},
+	    {"remote:http://nas:9100/metrics,token=/nonexistent/token",
+	     "cannot read credentials from /nonexistent/token"},
+	    {"remote:http://nas:9100/metrics,fan0", "malformed setting \"fan0\" in board "
+	                                            "\"remote:http://nas:9100/metrics,fan0\": "
+	                                            "expected SLOT=ID"},
+	    {"remote:http://nas:9100/metrics,max-age=10",
+	     "board \"remote\" takes no max-age: its answers are live"},
+	    {"prometheus:http://prom:9090,instance=nas,max-age=0",
+	     "bad value \"0\" for max-age in board \"prometheus\": expected whole seconds from 1 to "
+	     "3600"},
+	    {"prometheus:http://prom:9090,instance=nas,max-age=1m",
+	     "bad value \"1m\" for max-age in board \"prometheus\": expected whole seconds from 1 to "
+	     "3600"},
+	    {"prometheus:http://prom:9090", "board \"prometheus\" needs instance=NAME (deskbar "
+	                                    "--list-sensors --board prometheus:URL lists them)"},
+	    {"prometheus:http://prom:9090,instance=nas,temp0=k10temp,temp0=coretemp",
+	     "setting \"temp0=coretemp\" pins a slot pinned before in board \"prometheus\""},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.board);
