@@ -1,5 +1,7 @@
-// Plain GET requests for another machine's sensors, through libcurl. Every
-// request has a deadline for the whole exchange; a body over the limit is
+// Plain GET requests for another machine's sensors, through libcurl, which
+// is loaded with the first client (without it a request fails, saying
+// why). Every request has a deadline for the whole exchange; a body over
+// the limit is
 // given up as it arrives; redirects are followed a few times, between http
 // and https only; TLS peers are verified, against the system's authorities
 // or a file of the caller's. Credentials go only to the host the request

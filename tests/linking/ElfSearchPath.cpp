@@ -77,12 +77,16 @@ std::optional<ElfSearchPath> ElfSearchPath::Read(const std::string& path)
 			Elf64_Dyn entry;
 			if (!read_at(file, dynamic.sh_offset + offset, &entry))
 				return std::nullopt;
-			if (entry.d_tag != DT_RPATH && entry.d_tag != DT_RUNPATH)
+			if (entry.d_tag != DT_RPATH && entry.d_tag != DT_RUNPATH && entry.d_tag != DT_NEEDED)
 				continue;
 			const std::optional<std::string> text =
 			    read_string_at(file, strings.sh_offset + entry.d_un.d_val);
 			if (!text)
 				return std::nullopt;
+			if (entry.d_tag == DT_NEEDED) {
+				result.mNeeded.push_back(*text);
+				continue;
+			}
 			for (const std::string& item : split_at_colons(*text))
 				result.mEntries.push_back(item);
 		}
