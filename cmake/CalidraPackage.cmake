@@ -17,6 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The system font is only opened at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# libcurl is opened only by the boards that read another machine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcurl4)
 # CPack gives any package with libraries under /usr/lib maintainer scripts
 # that run ldconfig; they find nothing of ours, since lib/calidra is in no
 # search path, but they keep the package known to dpkg after a removal until
