@@ -69,27 +69,31 @@ BusLoop::~BusLoop()
 		close(mState->wakeUp);
 }
 
+int open_bus(const std::string& address, sd_bus** bus)
+{
+	*bus = nullptr;
+	if (address.empty())
+		return sd_bus_open_user(bus);
+	int result = sd_bus_new(bus);
+	if (result >= 0)
+		result = sd_bus_set_address(*bus, address.c_str());
+	if (result >= 0)
+		result = sd_bus_set_bus_client(*bus, 1);
+	if (result >= 0)
+		result = sd_bus_start(*bus);
+	if (result < 0 && *bus != nullptr)
+		*bus = sd_bus_unref(*bus);
+	return result;
+}
+
 status_t BusLoop::Open(const std::string& address, std::string* error)
 {
 	if (mState->bus != nullptr)
 		return B_NOT_ALLOWED;
 	sd_bus* bus = nullptr;
-	int result = 0;
-	if (address.empty()) {
-		result = sd_bus_open_user(&bus);
-	} else {
-		result = sd_bus_new(&bus);
-		if (result >= 0)
-			result = sd_bus_set_address(bus, address.c_str());
-		if (result >= 0)
-			result = sd_bus_set_bus_client(bus, 1);
-		if (result >= 0)
-			result = sd_bus_start(bus);
-	}
+	const int result = open_bus(address, &bus);
 	if (result < 0) {
 		*error = std::string("cannot reach the session bus (") + std::strerror(-result) + ")";
-		if (bus != nullptr)
-			sd_bus_unref(bus);
 		return B_ERROR;
 	}
 	mState->bus = bus;

@@ -18,6 +18,10 @@ typedef struct sd_bus sd_bus;
 
 namespace BPrivate {
 
+// Connects to the bus at address ("unix:path=..."), or to the user's
+// session bus for ""; a negative errno, and no connection, on failure.
+int open_bus(const std::string& address, sd_bus** bus);
+
 class BusLoop
 {
 public:

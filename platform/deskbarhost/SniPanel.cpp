@@ -1,5 +1,6 @@
 #include <SniPanel.h>
 
+#include <BusLoop.h>
 #include <DisplayServer.h>
 #include <IconPixmap.h>
 #include <InterfaceDefs.h>
@@ -54,18 +55,7 @@ SniPanel::~SniPanel()
 bool SniPanel::WatcherAnswers(const std::string& address)
 {
 	sd_bus* bus = nullptr;
-	int result = 0;
-	if (address.empty()) {
-		result = sd_bus_open_user(&bus);
-	} else {
-		result = sd_bus_new(&bus);
-		if (result >= 0)
-			result = sd_bus_set_address(bus, address.c_str());
-		if (result >= 0)
-			result = sd_bus_set_bus_client(bus, 1);
-		if (result >= 0)
-			result = sd_bus_start(bus);
-	}
+	const int result = open_bus(address, &bus);
 	int hasOwner = 0;
 	sd_bus_message* reply = nullptr;
 	if (result >= 0 &&
