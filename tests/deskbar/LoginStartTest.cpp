@@ -3,6 +3,7 @@
 #include <AutostartEntry.h>
 #include <ChildProcess.h>
 #include <DeskbarOptions.h>
+#include <FileText.h>
 #include <ScratchDirectory.h>
 
 #include <gtest/gtest.h>
@@ -140,14 +141,6 @@ class LoginStartTest : public HostProcessFixture
 protected:
 	std::string EntryPath() const { return ConfigFolder() + "/autostart/deskbar.desktop"; }
 	std::string AutostartFolder() const { return ConfigFolder() + "/autostart"; }
-
-	static std::string Read(const std::string& path)
-	{
-		std::ifstream file(path);
-		std::ostringstream text;
-		text << file.rdbuf();
-		return text.str();
-	}
 };
 
 } // namespace
@@ -157,16 +150,17 @@ TEST_F(LoginStartTest, OnWritesTheEntryOffRemovesIt)
 	std::string output;
 	ASSERT_TRUE(RunHost({"--autostart", "on"}, &output));
 	EXPECT_EQ(output, "Wrote " + EntryPath() + ": the Deskbar starts at login.\n");
-	EXPECT_EQ(Read(EntryPath()), std::string("[Desktop Entry]\n"
-	                                         "Type=Application\n"
-	                                         "Name=Deskbar\n"
-	                                         "Comment=The tray, with the items it showed when it "
-	                                         "last stopped\n"
-	                                         "Exec=") +
-	                                 kDeskbarExecutable +
-	                                 "\n"
-	                                 "Terminal=false\n"
-	                                 "NoDisplay=true\n");
+	EXPECT_EQ(file_text(EntryPath()),
+	          std::string("[Desktop Entry]\n"
+	                      "Type=Application\n"
+	                      "Name=Deskbar\n"
+	                      "Comment=The tray, with the items it showed when it "
+	                      "last stopped\n"
+	                      "Exec=") +
+	              kDeskbarExecutable +
+	              "\n"
+	              "Terminal=false\n"
+	              "NoDisplay=true\n");
 	EXPECT_EQ(std::filesystem::status(EntryPath()).permissions(), std::filesystem::perms(0644));
 	// On again replaces it, and leaves nothing else behind.
 	ASSERT_TRUE(RunHost({"--autostart", "on"}, &output));
@@ -190,24 +184,24 @@ TEST_F(LoginStartTest, OnOverAnEditedEntryKeepsTheUsersLinesAndMode)
 
 	std::string output;
 	ASSERT_TRUE(RunHost({"--autostart", "on"}, &output));
-	EXPECT_EQ(Read(EntryPath()), std::string("# my login programs\n"
-	                                         "[Desktop Entry]\n"
-	                                         "Type=Application\n"
-	                                         "Name=Deskbar\n"
-	                                         "Name[de]=Startleiste\n"
-	                                         "Exec=") +
-	                                 kDeskbarExecutable +
-	                                 "\n"
-	                                 "X-GNOME-Autostart-Delay=10\n"
-	                                 "Actions=Quit;\n"
-	                                 "\n"
-	                                 "Comment=The tray, with the items it showed when it "
-	                                 "last stopped\n"
-	                                 "Terminal=false\n"
-	                                 "NoDisplay=true\n"
-	                                 "[Desktop Action Quit]\n"
-	                                 "Name=Quit\n"
-	                                 "Exec=pkill deskbar\n");
+	EXPECT_EQ(file_text(EntryPath()), std::string("# my login programs\n"
+	                                              "[Desktop Entry]\n"
+	                                              "Type=Application\n"
+	                                              "Name=Deskbar\n"
+	                                              "Name[de]=Startleiste\n"
+	                                              "Exec=") +
+	                                      kDeskbarExecutable +
+	                                      "\n"
+	                                      "X-GNOME-Autostart-Delay=10\n"
+	                                      "Actions=Quit;\n"
+	                                      "\n"
+	                                      "Comment=The tray, with the items it showed when it "
+	                                      "last stopped\n"
+	                                      "Terminal=false\n"
+	                                      "NoDisplay=true\n"
+	                                      "[Desktop Action Quit]\n"
+	                                      "Name=Quit\n"
+	                                      "Exec=pkill deskbar\n");
 	EXPECT_EQ(std::filesystem::status(EntryPath()).permissions(), std::filesystem::perms(0600));
 }
 

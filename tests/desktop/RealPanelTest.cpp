@@ -4,6 +4,7 @@
 // xwd screenshots and the watcher's own list; every wait is for something
 // seen, with a bound.
 #include <DeskbarExecutable.h>
+#include <FileText.h>
 #include <PrivateSessionBus.h>
 #include <ScratchDirectory.h>
 
@@ -185,16 +186,17 @@ protected:
 		// auto docks where there is a tray, as xembed does.
 		const bool xembed = std::string(mode) != "sni";
 		ASSERT_TRUE(desktop::WaitUntil([&] { return xembed ? TrayOwned() : WatcherRuns(); }))
-		    << "the panel's tray never came: " << Read(mDirectory / "panel.log");
+		    << "the panel's tray never came: " << file_text(mDirectory / "panel.log");
 		mHostLog = mDirectory / "host.log";
 		ASSERT_TRUE(mHost.Start(
 		    {kDeskbarExecutable, "--panel", mode, "--board", kBoard, "--item", CALIDRA_EXECUTABLE},
 		    mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
 		ASSERT_TRUE(desktop::WaitUntil([&] {
-			return xembed ? Read(mHostLog).find("in the panel's tray (XEmbed") != std::string::npos
+			return xembed ? file_text(mHostLog).find("in the panel's tray (XEmbed") !=
+			                    std::string::npos
 			              : !RegisteredItems().empty();
 		})) << "the item never joined the panel: "
-		    << Read(mHostLog);
+		    << file_text(mHostLog);
 	}
 
 	void TearDown() override
@@ -202,15 +204,7 @@ protected:
 		mHost.Stop();
 		mPanel.Stop();
 		if (HasFailure() && !mHostLog.empty())
-			std::cerr << "The host wrote:\n" << Read(mHostLog);
-	}
-
-	static std::string Read(const std::string& path)
-	{
-		std::ifstream file(path);
-		std::stringstream text;
-		text << file.rdbuf();
-		return text.str();
+			std::cerr << "The host wrote:\n" << file_text(mHostLog);
 	}
 
 	bool TrayOwned() const { return tray_selection_owned(mDisplay); }
@@ -335,7 +329,7 @@ TEST_F(RealPanel, XfceShowsTheDigitsTheMenuAndThePopup)
 	StartSession(kXfce);
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	EXPECT_NE(Read(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
+	EXPECT_NE(file_text(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
 	          std::string::npos);
 	const Box digits = WaitForDigits();
 	ASSERT_FALSE(digits.IsEmpty()) << "the digits never showed in the panel in their colours";
@@ -438,7 +432,7 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 		const Box digits = find_in_panel(screen, reddish);
 		return !digits.IsEmpty() && digits.left > kScreenWidth - kStripDigitsWidth * 2;
 	})) << "the tray did not come back at its corner: "
-	    << Read(mHostLog);
-	EXPECT_NE(Read(mHostLog).find("deskbar: own window at right-top (no panel tray found)"),
+	    << file_text(mHostLog);
+	EXPECT_NE(file_text(mHostLog).find("deskbar: own window at right-top (no panel tray found)"),
 	          std::string::npos);
 }

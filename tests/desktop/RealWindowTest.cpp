@@ -7,6 +7,7 @@
 #include <GraphicsDefs.h>
 
 #include <ChildProcess.h>
+#include <FileText.h>
 #include <ScratchDirectory.h>
 #include <gtest/gtest.h>
 
@@ -220,7 +221,8 @@ protected:
 		mHostLog = mDirectory / "host.log";
 
 		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
-		ASSERT_FALSE(mDisplay.empty()) << "Xvfb did not start: " << Read(mDirectory / "xvfb.log");
+		ASSERT_FALSE(mDisplay.empty())
+		    << "Xvfb did not start: " << file_text(mDirectory / "xvfb.log");
 		// A bare X server, as a session without a D-Bus session bus has it.
 		mEnvironment = ChildProcess::EnvironmentWith(
 		    {"DISPLAY=" + mDisplay, "XDG_CONFIG_HOME=" + mDirectory / "config",
@@ -236,15 +238,7 @@ protected:
 	{
 		mHost.Stop();
 		if (HasFailure() && !mHostLog.empty())
-			std::cerr << "The host wrote:\n" << Read(mHostLog);
-	}
-
-	static std::string Read(const std::string& path)
-	{
-		std::ifstream file(path);
-		std::stringstream text;
-		text << file.rdbuf();
-		return text.str();
+			std::cerr << "The host wrote:\n" << file_text(mHostLog);
 	}
 
 	// The host's windows that are on the screen, in no particular order;
@@ -302,13 +296,13 @@ protected:
 		std::string found;
 		const std::string display = "DISPLAY=" + mDisplay;
 		for (const auto& process : std::filesystem::directory_iterator("/proc")) {
-			std::string command = Read(process.path() / "comm");
+			std::string command = file_text(process.path() / "comm");
 			if (!command.empty() && command.back() == '\n')
 				command.pop_back();
 			if (std::find(std::begin(kSessionBusPrograms), std::end(kSessionBusPrograms),
 			              command) == std::end(kSessionBusPrograms))
 				continue;
-			const std::string environment = Read(process.path() / "environ");
+			const std::string environment = file_text(process.path() / "environ");
 			std::istringstream entries(environment);
 			std::string entry;
 			while (std::getline(entries, entry, '\0')) {

@@ -10,6 +10,8 @@
 #ifndef CHILD_PROCESS_H
 #define CHILD_PROCESS_H
 
+#include <FileText.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -106,13 +108,7 @@ public:
 	}
 
 	// What it wrote to its output file so far.
-	std::string Output() const
-	{
-		std::ifstream file(mOutputFile);
-		std::ostringstream text;
-		text << file.rdbuf();
-		return text.str();
-	}
+	std::string Output() const { return file_text(mOutputFile); }
 
 	// The exit code of a child that exited, -1 for one a signal ended or
 	// that did not end.
