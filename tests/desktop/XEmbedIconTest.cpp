@@ -160,7 +160,7 @@ TEST_F(DockedIcon, TakesTheColoursOtherProgramsDropAndNothingElse)
 	// A source that never answers the conversion leaves the icon waiting
 	// for nothing: the next drag is taken as any.
 	XdndSource silent(mDisplay);
-	silent.DragAndDrop(icon.Window(), 60, 11, {orange}, false);
+	silent.DragAndDrop(icon.Window(), 60, 11, {orange}, XdndSource::Until::kDropped);
 	const XdndSource::Outcome after =
 	    source.DragAndDrop(icon.Window(), 61, 12, {XdndSource::Text("STRING", "#0f0")});
 	EXPECT_TRUE(after.finishedAccepted);

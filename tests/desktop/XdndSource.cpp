@@ -41,6 +41,8 @@ struct XdndSource::State
 		XFlush(display);
 	}
 
+	bool answered = false;
+
 	// The conversion the target asks for, with the offer of that type or
 	// no property for a type not offered.
 	void Answer(const XSelectionRequestEvent& request, const std::vector<Offer>& offers)
@@ -65,14 +67,18 @@ struct XdndSource::State
 		}
 		XSendEvent(display, request.requestor, False, NoEventMask, &notify);
 		XFlush(display);
+		answered = true;
 	}
 
-	// Serves events until the client message named type comes, or gives up.
+	// Serves events until the client message named type comes (or, with
+	// none, the data was taken), or gives up.
 	bool Await(const char* type, XClientMessageEvent* message, const std::vector<Offer>& offers)
 	{
-		const Atom wanted = Intern(type);
+		const Atom wanted = type != nullptr ? Intern(type) : None;
 		const auto giveUp = std::chrono::steady_clock::now() + kPatience;
 		while (std::chrono::steady_clock::now() < giveUp) {
+			if (type == nullptr && answered)
+				return true;
 			if (XPending(display) == 0) {
 				pollfd ready = {ConnectionNumber(display), POLLIN, 0};
 				poll(&ready, 1, kSliceMs);
@@ -125,8 +131,20 @@ XdndSource::~XdndSource()
 		XCloseDisplay(mState->display);
 }
 
+unsigned long XdndSource::TopLevelAt(int x, int y) const
+{
+	if (mState->display == nullptr)
+		return 0;
+	Window child = None;
+	int childX = 0;
+	int childY = 0;
+	const Window root = DefaultRootWindow(mState->display);
+	XTranslateCoordinates(mState->display, root, root, x, y, &childX, &childY, &child);
+	return child;
+}
+
 XdndSource::Outcome XdndSource::DragAndDrop(unsigned long target, int x, int y,
-                                            const std::vector<Offer>& offers, bool answers)
+                                            const std::vector<Offer>& offers, Until until)
 {
 	Outcome outcome;
 	State& state = *mState;
@@ -151,10 +169,16 @@ XdndSource::Outcome XdndSource::DragAndDrop(unsigned long target, int x, int y,
 	XClientMessageEvent reply{};
 	outcome.statusSeen = state.Await("XdndStatus", &reply, offers);
 	outcome.statusAccepts = outcome.statusSeen && (reply.data.l[1] & 1) != 0;
+	state.answered = false;
 	state.Send(target, "XdndDrop", 0, CurrentTime, 0, 0);
-	if (!answers)
+	if (until == Until::kDropped)
 		return outcome;
+	if (until == Until::kDataTaken) {
+		outcome.dataTaken = state.Await(nullptr, &reply, offers);
+		return outcome;
+	}
 	outcome.finishedSeen = state.Await("XdndFinished", &reply, offers);
+	outcome.dataTaken = state.answered;
 	outcome.finishedAccepted = outcome.finishedSeen && (reply.data.l[1] & 1) != 0;
 	return outcome;
 }

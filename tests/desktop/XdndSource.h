@@ -23,10 +23,20 @@ public:
 		std::string bytes;
 	};
 
+	// How long a drag waits once it dropped: for the target's finish, for
+	// the target to take the data, or not at all (a source that never
+	// answers the conversion).
+	enum class Until {
+		kFinished,
+		kDataTaken,
+		kDropped,
+	};
+
 	struct Outcome
 	{
 		bool statusSeen = false;
 		bool statusAccepts = false;
+		bool dataTaken = false;
 		bool finishedSeen = false;
 		bool finishedAccepted = false;
 	};
@@ -41,12 +51,15 @@ public:
 	XdndSource(const XdndSource&) = delete;
 	XdndSource& operator=(const XdndSource&) = delete;
 
+	// The top-level window at the root point (x, y), where a source looks
+	// for a target; 0 for none.
+	unsigned long TopLevelAt(int x, int y) const;
+
 	// Drags the offers over target to the root point (x, y) and drops them
-	// there, waiting for the target's status and its finish (a bounded
-	// time). A source that does not answer sends the drop and returns at
-	// once, leaving the conversion unanswered.
+	// there, waiting (a bounded time) for the target's status and then as
+	// until says.
 	Outcome DragAndDrop(unsigned long target, int x, int y, const std::vector<Offer>& offers,
-	                    bool answers = true);
+	                    Until until = Until::kFinished);
 
 private:
 	struct State;
