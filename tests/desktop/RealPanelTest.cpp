@@ -299,6 +299,21 @@ protected:
 		return light > kReach * kReach / 2;
 	}
 
+	// Where pixels of a kind are in the panel, once there are some; empty
+	// when they never come.
+	Box WaitForInPanel(bool (*kind)(rgb_color))
+	{
+		Box found;
+		desktop::WaitUntil([&] {
+			XwdImage screen;
+			if (!Screenshot(&screen))
+				return false;
+			found = find_in_panel(screen, kind);
+			return !found.IsEmpty();
+		});
+		return found;
+	}
+
 	// The icon's digits in the panel, once both colours are on the screen.
 	Box WaitForDigits()
 	{
@@ -371,14 +386,8 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	if (IsSkipped() || HasFatalFailure())
 		return;
 	constexpr int32 kSquare = 24;
-	Box red;
-	ASSERT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		if (!Screenshot(&screen))
-			return false;
-		red = find_in_panel(screen, reddish);
-		return !red.IsEmpty();
-	})) << "the first reading never showed in the panel";
+	const Box red = WaitForInPanel(reddish);
+	ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
 	EXPECT_LE(red.right - red.left + 1, kSquare);
 	XwdImage screen;
 	ASSERT_TRUE(Screenshot(&screen));
@@ -453,14 +462,8 @@ TEST_F(RealPanel, XfceHandsAColourDroppedOnTheStripToTheItem)
 	StartSession(kXfce, "auto");
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	Box blue;
-	ASSERT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		if (!Screenshot(&screen))
-			return false;
-		blue = find_in_panel(screen, bluish);
-		return !blue.IsEmpty();
-	})) << "the digits never showed in the panel";
+	const Box blue = WaitForInPanel(bluish);
+	ASSERT_FALSE(blue.IsEmpty()) << "the digits never showed in the panel";
 
 	XdndSource source(mDisplay);
 	const unsigned long panel = source.TopLevelAt(blue.CentreX(), blue.CentreY());
