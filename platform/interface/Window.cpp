@@ -474,13 +474,7 @@ void BWindow::Flush() const
 
 void BWindow::Sync() const
 {
-	// Returns once the drawing asked for is shown: a caller holding the lock
-	// may draw the window's views, so what is still to be drawn is drawn
-	// here rather than shown half done (an undrawn backing store) and drawn
-	// later by the window's thread. The server takes the pixels before it
-	// returns: once flushed they show.
-	if (IsLocked())
-		const_cast<BWindow*>(this)->_RunPendingUpdate();
+	// The server takes the pixels before it returns: once flushed they show.
 	_FlushDrawing();
 }
 
