@@ -251,6 +251,8 @@ private:
 	void _Restack();
 	// Gives the keyboard, which a closed window had, to the front one.
 	void _KeepKeyboard();
+	// Whether a window of ours on the screen has the keyboard.
+	bool _HasKeyboard() const;
 	void _FocusLost(uint32 sdlId);
 	void _ForgetButtonsReleasedElsewhere();
 
@@ -389,7 +391,10 @@ void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 			naturalOrder.push_back(window.id);
 		}
 	}
-	if (keyboardWindowGone)
+	// A kept window shown again is not given the keyboard, as SDL gives it a
+	// window it maps anew where no window manager does: while a menu holds
+	// the input, the keys must still reach a window of ours.
+	if (keyboardWindowGone || (mHoldingPointer && !_HasKeyboard()))
 		_KeepKeyboard();
 	// The desktop puts a new window in front; only another order needs
 	// raising, which may also focus the windows raised.
@@ -608,6 +613,13 @@ void SdlBackend::Desktop::_KeepKeyboard()
 {
 	if (!mWindows.empty())
 		SDL_SetWindowInputFocus(mWindows.back().window);
+}
+
+bool SdlBackend::Desktop::_HasKeyboard() const
+{
+	SDL_Window* focus = SDL_GetKeyboardFocus();
+	return std::any_of(mWindows.begin(), mWindows.end(),
+	                   [focus](const Window& window) { return window.window == focus; });
 }
 
 void SdlBackend::Desktop::HoldPointer(bool held)
