@@ -1,8 +1,9 @@
-// The host in a real panel: xfce4-panel with only its system tray, under an
-// X server of the test's own (Xvfb) and a session bus of its own, the host
-// and Calidra as built, with --panel sni. Driven with xdotool, checked with
-// xwd screenshots and the watcher's own list; every wait is for something
-// seen, with a bound.
+// The host in real panels: xfce4-panel with only its system tray,
+// lxqt-panel with only its StatusNotifierItem area, and the system trays of
+// trayer, mate-panel, tint2 and polybar, each under an X server of the
+// test's own (Xvfb) and a session bus of its own, the host and Calidra as
+// built. Driven with xdotool, checked with xwd screenshots and the watcher's
+// own list; every wait is for something seen, with a bound.
 #include <DeskbarExecutable.h>
 #include <FileText.h>
 #include <PrivateSessionBus.h>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopCountHint.h"
 #include "DesktopSession.h"
 #include "TraySelection.h"
 #include "XwdImage.h"
@@ -71,19 +73,24 @@ alignment=Right
 type=statusnotifier
 )";
 
-// A panel, and its configuration under $XDG_CONFIG_HOME.
+// A panel, and its configuration under $XDG_CONFIG_HOME (none where
+// configFile is null).
 struct PanelSetup
 {
 	const char* program;
-	// Without a window manager xfce4-panel waits seconds for one.
-	const char* option;
+	std::vector<std::string> arguments;
 	const char* configFile;
 	const char* config;
+	// The panel waits for a window manager's count of desktops.
+	bool wantsDesktopCount = false;
 };
 
-constexpr PanelSetup kXfce = {"xfce4-panel", "--disable-wm-check",
-                              "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelConfig};
-constexpr PanelSetup kLxqt = {"lxqt-panel", nullptr, "lxqt/panel.conf", kLxqtConfig};
+// Without a window manager xfce4-panel waits seconds for one.
+const PanelSetup kXfce = {"xfce4-panel",
+                          {"--disable-wm-check"},
+                          "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+                          kPanelConfig};
+const PanelSetup kLxqt = {"lxqt-panel", {}, "lxqt/panel.conf", kLxqtConfig};
 
 // The colours as the panel shows them, blended where it scales the icon: a
 // channel well above the others.
@@ -138,7 +145,7 @@ class RealPanel : public testing::Test
 protected:
 	// Xvfb, the session bus, the panel and the host with Calidra, once the
 	// watcher has the item. Skips (fails under CI) without the programs.
-	void StartSession(const PanelSetup& panel, const char* mode = "sni")
+	void StartSession(const PanelSetup& panel, const char* mode = "sni", const char* board = kBoard)
 	{
 		std::string missing;
 		for (const auto& [name, path] : {std::pair{"Xvfb", &mXvfbProgram},
@@ -153,17 +160,18 @@ protected:
 		if (!missing.empty()) {
 			const std::string why =
 			    "the real-panel test needs " + missing +
-			    " (Debian: xfce4-panel, lxqt-panel, dbus-daemon; tools/install-deps); not found "
-			    "on $PATH";
+			    " (the Debian packages that tools/install-deps installs); not found on $PATH";
 			const char* ci = getenv("CI");
 			if (ci != nullptr && ci[0] != '\0')
 				FAIL() << why << ", and CI must run it";
 			GTEST_SKIP() << why;
 		}
 		const std::string config = mDirectory / "config";
-		const std::filesystem::path configFile = config + "/" + panel.configFile;
-		std::filesystem::create_directories(configFile.parent_path());
-		std::ofstream(configFile) << panel.config;
+		if (panel.configFile != nullptr) {
+			const std::filesystem::path configFile = config + "/" + panel.configFile;
+			std::filesystem::create_directories(configFile.parent_path());
+			std::ofstream(configFile) << panel.config;
+		}
 		ASSERT_EQ(mkdir((mDirectory / "runtime").c_str(), 0700), 0);
 
 		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
@@ -178,9 +186,11 @@ protected:
 		mEnvironment = session;
 		mEnvironment.push_back("DBUS_SESSION_BUS_ADDRESS=" + mBus->Address());
 
+		if (panel.wantsDesktopCount) {
+			ASSERT_TRUE(mDesktopCount.Set(mDisplay));
+		}
 		std::vector<std::string> command = {mPanelProgram};
-		if (panel.option != nullptr)
-			command.push_back(panel.option);
+		command.insert(command.end(), panel.arguments.begin(), panel.arguments.end());
 		ASSERT_TRUE(mPanel.Start(command, mEnvironment, mDirectory / "panel.log",
 		                         ChildProcess::OutputMode::kAppend));
 		// auto docks where there is a tray, as xembed does.
@@ -189,7 +199,7 @@ protected:
 		    << "the panel's tray never came: " << file_text(mDirectory / "panel.log");
 		mHostLog = mDirectory / "host.log";
 		ASSERT_TRUE(mHost.Start(
-		    {kDeskbarExecutable, "--panel", mode, "--board", kBoard, "--item", CALIDRA_EXECUTABLE},
+		    {kDeskbarExecutable, "--panel", mode, "--board", board, "--item", CALIDRA_EXECUTABLE},
 		    mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
 		ASSERT_TRUE(desktop::WaitUntil([&] {
 			return xembed ? file_text(mHostLog).find("in the panel's tray (XEmbed") !=
@@ -309,6 +319,7 @@ protected:
 
 	ScratchDirectory mDirectory{"calidra-panel"};
 	desktop::Xvfb mXvfb;
+	DesktopCountHint mDesktopCount;
 	std::unique_ptr<PrivateSessionBus> mBus;
 	ChildProcess mPanel;
 	ChildProcess mHost;
@@ -436,3 +447,123 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 	EXPECT_NE(file_text(mHostLog).find("deskbar: own window at right-top (no panel tray found)"),
 	          std::string::npos);
 }
+
+namespace {
+
+// trayer at the top left, as wide as its icons ask.
+const PanelSetup kTrayer = {"trayer",
+                            {"--edge", "top", "--align", "left", "--widthtype", "request",
+                             "--height", "28", "--SetDockType", "true", "--transparent", "false"},
+                            nullptr,
+                            nullptr,
+                            false};
+
+constexpr char kTint2Config[] = R"(panel_items = S
+panel_size = 100% 28
+panel_position = top center horizontal
+systray_icon_size = 0
+)";
+
+const PanelSetup kTint2 = {"tint2", {}, "tint2/tint2rc", kTint2Config, true};
+
+constexpr char kPolybarConfig[] = R"([bar/top]
+width = 100%
+height = 28
+modules-left = label
+tray-position = right
+tray-maxsize = 28
+font-0 = DejaVu Sans:size=10
+
+[module/label]
+type = custom/text
+content = polybar
+)";
+
+const PanelSetup kPolybar = {"polybar", {"top"}, "polybar/config.ini", kPolybarConfig};
+
+// mate-panel's own first layout holds its notification area.
+const PanelSetup kMate = {"mate-panel", {}, nullptr, nullptr};
+
+struct TrayCase
+{
+	const char* name;
+	const PanelSetup* panel;
+	// The tray gives the icon the width it asks; else it crops it to a
+	// square at its left end.
+	bool wide;
+
+	friend void PrintTo(const TrayCase& tray, std::ostream* out) { *out << tray.name; }
+};
+
+const TrayCase kTrays[] = {
+    {"trayer", &kTrayer, true},
+    {"mate_panel", &kMate, true},
+    {"tint2", &kTint2, false},
+    {"polybar", &kPolybar, false},
+};
+
+// The first reading, 38, blue below its warn level until the warn level is
+// made 35 (yellow); the second, 65, past its danger level (red).
+constexpr char kBlueFirstBoard[] = "sim:w83697hf,temp0=38,temp1=65";
+
+class RealTray : public RealPanel, public testing::WithParamInterface<TrayCase>
+{
+};
+
+} // namespace
+
+// The System Tray Protocol's other panels, with auto: the tray docked, wide
+// or cropped as the panel sizes icons, the tray window hidden; the pointer on
+// the icon opens the popup, the secondary button the item's own menu, and
+// Sensor Settings > Temperature 1 > Warn Threshold > 35° there recolours the
+// first reading.
+TEST_P(RealTray, DocksTheTrayAndItsMenuWorks)
+{
+	const TrayCase& tray = GetParam();
+	StartSession(*tray.panel, "auto", kBlueFirstBoard);
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	Box blue;
+	Box red;
+	ASSERT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		if (!Screenshot(&screen))
+			return false;
+		blue = find_in_panel(screen, bluish);
+		red = find_in_panel(screen, reddish);
+		return !blue.IsEmpty() && (!tray.wide || !red.IsEmpty());
+	})) << "the digits never showed in the panel";
+	if (tray.wide) {
+		constexpr int32 kStripDigitsWidth = 50;
+		EXPECT_GE(red.right - blue.left + 1, kStripDigitsWidth) << "the strip was squeezed";
+	} else {
+		EXPECT_TRUE(red.IsEmpty()) << "a square tray showed the second reading";
+		EXPECT_LE(blue.right - blue.left + 1, kPanelHeight);
+	}
+	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
+
+	std::string ignored;
+	ChildProcess::Run(
+	    {mXdotool, "mousemove", std::to_string(blue.CentreX()), std::to_string(blue.CentreY())},
+	    mEnvironment, &ignored);
+	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; }))
+	    << "hovering opened no popup";
+	ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
+	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
+	    << "leaving left the popup open";
+
+	Click(blue.CentreX(), blue.CentreY(), "3");
+	ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
+	    << "the secondary button opened no menu";
+	TypeKeys({"Down", "Right", "Down", "Right", "Down", "Right", "Down", "Return"});
+	EXPECT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
+		       find_in_panel(screen, bluish).IsEmpty();
+	})) << "the first reading was not recoloured";
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RealTray, testing::ValuesIn(kTrays),
+                         [](const testing::TestParamInfo<TrayCase>& info) {
+	                         return std::string(info.param.name);
+                         });
