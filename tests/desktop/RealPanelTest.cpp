@@ -2,8 +2,9 @@
 // lxqt-panel with only its StatusNotifierItem area, and the system trays of
 // trayer, mate-panel, tint2 and polybar, each under an X server of the
 // test's own (Xvfb) and a session bus of its own, the host and Calidra as
-// built. Driven with xdotool, checked with xwd screenshots and the watcher's
-// own list; every wait is for something seen, with a bound.
+// built; and waybar's tray on a headless sway. Driven with xdotool, checked
+// with xwd (or grim) screenshots and the watcher's own list; every wait is
+// for something seen, with a bound.
 #include <DeskbarExecutable.h>
 #include <FileText.h>
 #include <PrivateSessionBus.h>
@@ -24,6 +25,7 @@
 
 #include "DesktopCountHint.h"
 #include "DesktopSession.h"
+#include "PpmImage.h"
 #include "TraySelection.h"
 #include "XwdImage.h"
 
@@ -124,7 +126,7 @@ struct Box
 };
 
 // Where pixels of that kind are in the panel's rows.
-Box find_in_panel(const XwdImage& screen, bool (*kind)(rgb_color))
+template <typename Image> Box find_in_panel(const Image& screen, bool (*kind)(rgb_color))
 {
 	Box box{screen.Width(), kPanelHeight, -1, -1};
 	for (int32 y = 0; y < kPanelHeight; y++) {
@@ -567,3 +569,167 @@ INSTANTIATE_TEST_SUITE_P(Panels, RealTray, testing::ValuesIn(kTrays),
                          [](const testing::TestParamInfo<TrayCase>& info) {
 	                         return std::string(info.param.name);
                          });
+
+namespace {
+
+// sway on its headless backend: one output, no X server beside it.
+constexpr char kSwayConfig[] = R"(output HEADLESS-1 resolution 800x600
+xwayland disable
+)";
+
+// waybar at the top with only its tray, icons 21 pixels high.
+constexpr char kWaybarConfig[] = R"({"layer": "top", "position": "top", "height": 28,
+ "modules-right": ["tray"], "tray": {"icon-size": 21}})";
+constexpr char kWaybarStyle[] = R"(window#waybar { background: #303030; }
+)";
+
+// sway will not run as root: as root, the whole session (bus, compositor,
+// panel, host) runs as nobody, and its directories are nobody's.
+constexpr uid_t kNobody = 65534;
+
+class WaybarPanel : public testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		mHost.Stop();
+		mPanel.Stop();
+		mCompositor.Stop();
+		mDaemon.Stop();
+		if (HasFailure() && !mHostLog.empty())
+			std::cerr << "The host wrote:\n"
+			          << file_text(mHostLog) << "sway wrote:\n"
+			          << file_text(mDirectory / "sway.log") << "waybar wrote:\n"
+			          << file_text(mDirectory / "waybar.log");
+	}
+
+	// The bus, sway, waybar and the host with Calidra over
+	// StatusNotifierItem. Skips (fails under CI) without the programs.
+	void StartSession()
+	{
+		std::string missing;
+		for (const auto& [name, path] : {std::pair{"sway", &mSway},
+		                                 {"waybar", &mWaybar},
+		                                 {"grim", &mGrim},
+		                                 {"dbus-daemon", &mDaemonProgram},
+		                                 {"setpriv", &mSetpriv}}) {
+			*path = desktop::FindProgram(name);
+			if (path->empty())
+				missing += std::string(missing.empty() ? "" : ", ") + name;
+		}
+		if (!missing.empty()) {
+			const std::string why = "the waybar test needs " + missing +
+			                        " (the Debian packages that tools/install-deps installs)";
+			const char* ci = getenv("CI");
+			if (ci != nullptr && ci[0] != '\0')
+				FAIL() << why << ", and CI must run it";
+			GTEST_SKIP() << why;
+		}
+		const std::string config = mDirectory / "config";
+		const std::string runtime = mDirectory / "runtime";
+		for (const auto& [file, text] : {std::pair{"sway", kSwayConfig},
+		                                 {"waybar/config", kWaybarConfig},
+		                                 {"waybar/style.css", kWaybarStyle}}) {
+			const std::filesystem::path path = config + "/" + file;
+			std::filesystem::create_directories(path.parent_path());
+			std::ofstream(path) << text;
+		}
+		ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+		if (geteuid() == 0) {
+			mUser = {mSetpriv, "--reuid=" + std::to_string(kNobody),
+			         "--regid=" + std::to_string(kNobody), "--clear-groups"};
+			for (const auto& entry :
+			     std::filesystem::recursive_directory_iterator(mDirectory.Path()))
+				ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+			ASSERT_EQ(chown(mDirectory.Path().c_str(), kNobody, kNobody), 0);
+		}
+		const std::string bus = "unix:path=" + mDirectory / "bus";
+		mEnvironment = ChildProcess::EnvironmentWith(
+		    {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "HOME=" + mDirectory.Path(),
+		     "DBUS_SESSION_BUS_ADDRESS=" + bus},
+		    {"DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "SWAYSOCK"});
+		ASSERT_TRUE(mDaemon.Start(
+		    AsUser({mDaemonProgram, "--session", "--nofork", "--nopidfile", "--address=" + bus}),
+		    mEnvironment, mDirectory / "bus.log", ChildProcess::OutputMode::kAppend));
+
+		std::vector<std::string> compositor = mEnvironment;
+		for (const char* setting : {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=1",
+		                            "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"})
+			compositor.push_back(setting);
+		ASSERT_TRUE(mCompositor.Start(AsUser({mSway, "-c", config + "/sway"}), compositor,
+		                              mDirectory / "sway.log", ChildProcess::OutputMode::kAppend));
+		std::string display;
+		ASSERT_TRUE(desktop::WaitUntil([&] {
+			for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+				const std::string name = entry.path().filename();
+				if (name.starts_with("wayland-") && entry.is_socket())
+					display = name;
+			}
+			return !display.empty();
+		})) << "sway did not start: "
+		    << file_text(mDirectory / "sway.log");
+		mEnvironment.push_back("WAYLAND_DISPLAY=" + display);
+		ASSERT_TRUE(mPanel.Start(AsUser({mWaybar}), mEnvironment, mDirectory / "waybar.log",
+		                         ChildProcess::OutputMode::kAppend));
+		// Without a display the host runs headless; the item joins the
+		// panel's watcher when that appears.
+		mHostLog = mDirectory / "host.log";
+		ASSERT_TRUE(mHost.Start(AsUser({kDeskbarExecutable, "--panel", "sni", "--board", kBoard,
+		                                "--item", CALIDRA_EXECUTABLE}),
+		                        mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
+	}
+
+	std::vector<std::string> AsUser(std::vector<std::string> command) const
+	{
+		command.insert(command.begin(), mUser.begin(), mUser.end());
+		return command;
+	}
+
+	bool Screenshot(PpmImage* image)
+	{
+		std::string dump;
+		std::string error;
+		return ChildProcess::Run(AsUser({mGrim, "-t", "ppm", "-"}), mEnvironment, &dump) &&
+		       image->Parse(dump, &error);
+	}
+
+	ScratchDirectory mDirectory{"calidra-waybar"};
+	std::vector<std::string> mUser;
+	std::vector<std::string> mEnvironment;
+	ChildProcess mDaemon;
+	ChildProcess mCompositor;
+	ChildProcess mPanel;
+	ChildProcess mHost;
+	std::string mHostLog;
+	std::string mSway;
+	std::string mWaybar;
+	std::string mGrim;
+	std::string mDaemonProgram;
+	std::string mSetpriv;
+};
+
+} // namespace
+
+// waybar on a headless sway, with no X server at all: the host runs
+// headless and the item is a StatusNotifierItem; waybar draws the strip,
+// both readings side by side in their colours.
+TEST_F(WaybarPanel, DrawsTheStripWide)
+{
+	StartSession();
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	Box red;
+	Box blue;
+	ASSERT_TRUE(desktop::WaitUntil([&] {
+		PpmImage screen;
+		if (!Screenshot(&screen))
+			return false;
+		red = find_in_panel(screen, reddish);
+		blue = find_in_panel(screen, bluish);
+		return !red.IsEmpty() && !blue.IsEmpty();
+	})) << "the digits never showed in the panel";
+	constexpr int32 kStripDigitsWidth = 50;
+	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth) << "the strip was squeezed";
+	EXPECT_NE(file_text(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
+	          std::string::npos);
+}
