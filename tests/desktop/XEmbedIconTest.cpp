@@ -5,8 +5,14 @@
 #include <ScopedEnvironment.h>
 #include <ScratchDirectory.h>
 
+#include <AppDefs.h>
+#include <View.h>
+
 #include <atomic>
+#include <mutex>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,4 +62,72 @@ TEST(XEmbedIcon, DocksWithTheTrayAndFollowsIt)
 	tray.Vanish();
 	EXPECT_TRUE(desktop::WaitUntil([&] { return docked == 0; })) << "the tray went unnoticed";
 	icon.Stop();
+}
+
+namespace {
+
+struct PointerEvent
+{
+	uint32 what;
+	uint32 buttons;
+	bool inside;
+
+	bool operator==(const PointerEvent&) const = default;
+	friend void PrintTo(const PointerEvent& event, std::ostream* out)
+	{
+		*out << "{" << event.what << ", " << event.buttons << ", " << event.inside << "}";
+	}
+};
+
+} // namespace
+
+// A tray that passes clicks on as sent events, with no pointer on the icon:
+// a primary click opens the popup as a hover would, the next closes it; the
+// secondary button arrives as a pointer that comes, clicks and goes.
+TEST(XEmbedIcon, APassedOnPrimaryClickTogglesTheHover)
+{
+	const std::string program = desktop::FindProgram("Xvfb");
+	if (program.empty())
+		GTEST_SKIP() << "needs Xvfb";
+	ScratchDirectory scratch("calidra-xembed");
+	desktop::Xvfb xvfb;
+	const std::string display = xvfb.Start(program, 640, 200, scratch / "xvfb.log");
+	ASSERT_FALSE(display.empty());
+	ScopedEnvironment displayVariable("DISPLAY", display.c_str());
+	FakeTray tray(display);
+	ASSERT_TRUE(tray.Owns());
+
+	std::mutex lock;
+	std::vector<PointerEvent> events;
+	XEmbedIcon::Hooks hooks;
+	hooks.pointer = [&](uint32 what, BPoint, uint32 buttons, bool inside) {
+		std::lock_guard guard(lock);
+		events.push_back({what, buttons, inside});
+	};
+	XEmbedIcon icon(hooks);
+	std::string error;
+	ASSERT_EQ(icon.Start(66, 21, &error), B_OK) << error;
+	const FakeTray::DockRequest request = tray.WaitForDock(10000);
+	ASSERT_TRUE(request.received) << "no dock request";
+	tray.Embed(request.window, 30, 80, 22);
+
+	const auto received = [&](size_t count) {
+		return desktop::WaitUntil([&] {
+			std::lock_guard guard(lock);
+			return events.size() >= count;
+		});
+	};
+	tray.ForwardClick(request.window, 1);
+	ASSERT_TRUE(received(1));
+	tray.ForwardClick(request.window, 1);
+	ASSERT_TRUE(received(2));
+	tray.ForwardClick(request.window, 3);
+	ASSERT_TRUE(received(6));
+	icon.Stop();
+	const std::vector<PointerEvent> expected = {
+	    {B_MOUSE_MOVED, 0, true}, {B_MOUSE_MOVED, 0, false},
+	    {B_MOUSE_MOVED, 0, true}, {B_MOUSE_DOWN, B_SECONDARY_MOUSE_BUTTON, true},
+	    {B_MOUSE_UP, 0, true},    {B_MOUSE_MOVED, 0, false},
+	};
+	EXPECT_EQ(events, expected);
 }
