@@ -612,6 +612,7 @@ protected:
 		                                 {"waybar", &mWaybar},
 		                                 {"grim", &mGrim},
 		                                 {"dbus-daemon", &mDaemonProgram},
+		                                 {"dbus-send", &mDbusSend},
 		                                 {"setpriv", &mSetpriv}}) {
 			*path = desktop::FindProgram(name);
 			if (path->empty())
@@ -671,8 +672,19 @@ protected:
 		mEnvironment.push_back("WAYLAND_DISPLAY=" + display);
 		ASSERT_TRUE(mPanel.Start(AsUser({mWaybar}), mEnvironment, mDirectory / "waybar.log",
 		                         ChildProcess::OutputMode::kAppend));
-		// Without a display the host runs headless; the item joins the
-		// panel's watcher when that appears.
+		// Before the panel's watcher is there the host would open its own
+		// window on sway, at the screen's top.
+		ASSERT_TRUE(desktop::WaitUntil([&] {
+			std::string reply;
+			ChildProcess::Run(
+			    AsUser({mDbusSend, "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+			            "org.freedesktop.DBus.NameHasOwner",
+			            "string:org.kde.StatusNotifierWatcher"}),
+			    mEnvironment, &reply);
+			return reply.find("boolean true") != std::string::npos;
+		})) << "waybar's watcher never came: "
+		    << file_text(mDirectory / "waybar.log");
+		// Without an X display the host runs headless.
 		mHostLog = mDirectory / "host.log";
 		ASSERT_TRUE(mHost.Start(AsUser({kDeskbarExecutable, "--panel", "sni", "--board", kBoard,
 		                                "--item", CALIDRA_EXECUTABLE}),
@@ -705,6 +717,7 @@ protected:
 	std::string mWaybar;
 	std::string mGrim;
 	std::string mDaemonProgram;
+	std::string mDbusSend;
 	std::string mSetpriv;
 };
 
