@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -140,6 +141,24 @@ template <typename Image> Box find_in_panel(const Image& screen, bool (*kind)(rg
 		}
 	}
 	return box;
+}
+
+// Two readings side by side at 1:1: wider than any tray square.
+constexpr int32 kStripDigitsWidth = 50;
+
+// Waits until the panel's rows, as shoot photographs them, hold a red and a
+// blue reading; where they are in *red and *blue.
+template <typename Image>
+bool wait_for_both_readings(const std::function<bool(Image*)>& shoot, Box* red, Box* blue)
+{
+	return desktop::WaitUntil([&] {
+		Image screen;
+		if (!shoot(&screen))
+			return false;
+		*red = find_in_panel(screen, reddish);
+		*blue = find_in_panel(screen, bluish);
+		return !red->IsEmpty() && !blue->IsEmpty();
+	});
 }
 
 class RealPanel : public testing::Test
@@ -305,6 +324,33 @@ protected:
 		return light > kReach * kReach / 2;
 	}
 
+	// On a docked icon: the pointer on it opens the popup and leaving closes
+	// it; the secondary button opens the item's own menu, where the keys
+	// walk to a warn level of 35°, and the blue reading turns yellow.
+	void HoverThenChoose(const Box& icon, std::vector<std::string> keys)
+	{
+		std::string ignored;
+		ChildProcess::Run(
+		    {mXdotool, "mousemove", std::to_string(icon.CentreX()), std::to_string(icon.CentreY())},
+		    mEnvironment, &ignored);
+		EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; }))
+		    << "hovering opened no popup";
+		ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
+		EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
+		    << "leaving left the popup open";
+
+		Click(icon.CentreX(), icon.CentreY(), "3");
+		ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
+		    << "the secondary button opened no menu";
+		keys.push_back("Return");
+		TypeKeys(keys);
+		EXPECT_TRUE(desktop::WaitUntil([&] {
+			XwdImage screen;
+			return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
+			       find_in_panel(screen, bluish).IsEmpty();
+		})) << "the blue reading was not recoloured";
+	}
+
 	// The icon's digits in the panel, once both colours are on the screen.
 	Box WaitForDigits()
 	{
@@ -402,38 +448,15 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 		return;
 	Box red;
 	Box blue;
-	ASSERT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		if (!Screenshot(&screen))
-			return false;
-		red = find_in_panel(screen, reddish);
-		blue = find_in_panel(screen, bluish);
-		return !red.IsEmpty() && !blue.IsEmpty();
-	})) << "the digits never showed in the panel";
-	// 45° and 38.5° side by side at 1:1: wider than any tray square.
-	constexpr int32 kStripDigitsWidth = 50;
+	ASSERT_TRUE(wait_for_both_readings<XwdImage>(
+	    [&](XwdImage* screen) { return Screenshot(screen); }, &red, &blue))
+	    << "the digits never showed in the panel";
 	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth);
 	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
 
-	std::string ignored;
-	ChildProcess::Run(
-	    {mXdotool, "mousemove", std::to_string(red.CentreX()), std::to_string(red.CentreY())},
-	    mEnvironment, &ignored);
-	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; }))
-	    << "hovering opened no popup";
-	ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
-	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
-	    << "leaving left the popup open";
-
-	Click(red.CentreX(), red.CentreY(), "3");
-	ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
-	    << "the secondary button opened no menu";
-	TypeKeys({"Down", "Right", "Down", "Down", "Right", "Down", "Right", "Down", "Return"});
-	EXPECT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
-		       find_in_panel(screen, bluish).IsEmpty();
-	})) << "the second reading was not recoloured";
+	HoverThenChoose(red, {"Down", "Right", "Down", "Down", "Right", "Down", "Right", "Down"});
+	if (HasFatalFailure())
+		return;
 
 	// The panel quits: the tray is back in its own window at the top right.
 	TypeKeys({"Escape"});
@@ -536,7 +559,6 @@ TEST_P(RealTray, DocksTheTrayAndItsMenuWorks)
 		return !blue.IsEmpty() && (!tray.wide || !red.IsEmpty());
 	})) << "the digits never showed in the panel";
 	if (tray.wide) {
-		constexpr int32 kStripDigitsWidth = 50;
 		EXPECT_GE(red.right - blue.left + 1, kStripDigitsWidth) << "the strip was squeezed";
 	} else {
 		EXPECT_TRUE(red.IsEmpty()) << "a square tray showed the second reading";
@@ -544,25 +566,7 @@ TEST_P(RealTray, DocksTheTrayAndItsMenuWorks)
 	}
 	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
 
-	std::string ignored;
-	ChildProcess::Run(
-	    {mXdotool, "mousemove", std::to_string(blue.CentreX()), std::to_string(blue.CentreY())},
-	    mEnvironment, &ignored);
-	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; }))
-	    << "hovering opened no popup";
-	ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
-	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
-	    << "leaving left the popup open";
-
-	Click(blue.CentreX(), blue.CentreY(), "3");
-	ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
-	    << "the secondary button opened no menu";
-	TypeKeys({"Down", "Right", "Down", "Right", "Down", "Right", "Down", "Return"});
-	EXPECT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
-		       find_in_panel(screen, bluish).IsEmpty();
-	})) << "the first reading was not recoloured";
+	HoverThenChoose(blue, {"Down", "Right", "Down", "Right", "Down", "Right", "Down"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, RealTray, testing::ValuesIn(kTrays),
@@ -733,15 +737,9 @@ TEST_F(WaybarPanel, DrawsTheStripWide)
 		return;
 	Box red;
 	Box blue;
-	ASSERT_TRUE(desktop::WaitUntil([&] {
-		PpmImage screen;
-		if (!Screenshot(&screen))
-			return false;
-		red = find_in_panel(screen, reddish);
-		blue = find_in_panel(screen, bluish);
-		return !red.IsEmpty() && !blue.IsEmpty();
-	})) << "the digits never showed in the panel";
-	constexpr int32 kStripDigitsWidth = 50;
+	ASSERT_TRUE(wait_for_both_readings<PpmImage>(
+	    [&](PpmImage* screen) { return Screenshot(screen); }, &red, &blue))
+	    << "the digits never showed in the panel";
 	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth) << "the strip was squeezed";
 	EXPECT_NE(file_text(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
 	          std::string::npos);

@@ -9,6 +9,7 @@
 #include <View.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -21,16 +22,36 @@
 
 using BPrivate::XEmbedIcon;
 
+namespace {
+
+// An X server of the test's own, which $DISPLAY names once it started.
+struct OwnServer
+{
+	bool Start()
+	{
+		display = xvfb.Start(program, 640, 200, scratch / "xvfb.log");
+		if (display.empty())
+			return false;
+		variable = std::make_unique<ScopedEnvironment>("DISPLAY", display.c_str());
+		return true;
+	}
+
+	const std::string program = desktop::FindProgram("Xvfb");
+	ScratchDirectory scratch{"calidra-xembed"};
+	desktop::Xvfb xvfb;
+	std::string display;
+	std::unique_ptr<ScopedEnvironment> variable;
+};
+
+} // namespace
+
 TEST(XEmbedIcon, DocksWithTheTrayAndFollowsIt)
 {
-	const std::string program = desktop::FindProgram("Xvfb");
-	if (program.empty())
+	OwnServer server;
+	if (server.program.empty())
 		GTEST_SKIP() << "needs Xvfb";
-	ScratchDirectory scratch("calidra-xembed");
-	desktop::Xvfb xvfb;
-	const std::string display = xvfb.Start(program, 640, 200, scratch / "xvfb.log");
-	ASSERT_FALSE(display.empty());
-	ScopedEnvironment displayVariable("DISPLAY", display.c_str());
+	ASSERT_TRUE(server.Start());
+	const std::string& display = server.display;
 
 	EXPECT_FALSE(XEmbedIcon::TrayOwned()) << "a tray before there is one";
 	FakeTray tray(display);
@@ -86,14 +107,11 @@ struct PointerEvent
 // secondary button arrives as a pointer that comes, clicks and goes.
 TEST(XEmbedIcon, APassedOnPrimaryClickTogglesTheHover)
 {
-	const std::string program = desktop::FindProgram("Xvfb");
-	if (program.empty())
+	OwnServer server;
+	if (server.program.empty())
 		GTEST_SKIP() << "needs Xvfb";
-	ScratchDirectory scratch("calidra-xembed");
-	desktop::Xvfb xvfb;
-	const std::string display = xvfb.Start(program, 640, 200, scratch / "xvfb.log");
-	ASSERT_FALSE(display.empty());
-	ScopedEnvironment displayVariable("DISPLAY", display.c_str());
+	ASSERT_TRUE(server.Start());
+	const std::string& display = server.display;
 	FakeTray tray(display);
 	ASSERT_TRUE(tray.Owns());
 
