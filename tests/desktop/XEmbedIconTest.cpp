@@ -46,6 +46,21 @@ protected:
 	std::string mDisplay;
 	std::unique_ptr<ScopedEnvironment> mDisplayVariable;
 	std::unique_ptr<FakeTray> mTray;
+
+	// Starts the icon and embeds it in the tray at (30, 0), 80 x 22; its
+	// window, or 0 when it asked the tray for nothing.
+	unsigned long Dock(XEmbedIcon* icon)
+	{
+		std::string error;
+		if (icon->Start(66, 21, &error) != B_OK) {
+			ADD_FAILURE() << error;
+			return 0;
+		}
+		const FakeTray::DockRequest request = mTray->WaitForDock(10000);
+		if (request.received)
+			mTray->Embed(request.window, 30, 80, 22);
+		return request.received ? request.window : 0;
+	}
 };
 
 struct Dropped
@@ -121,11 +136,8 @@ TEST_F(DockedIcon, TakesTheColoursOtherProgramsDropAndNothingElse)
 		dropped.push_back({where, color});
 	};
 	XEmbedIcon icon(hooks);
-	std::string error;
-	ASSERT_EQ(icon.Start(66, 21, &error), B_OK) << error;
-	const FakeTray::DockRequest request = mTray->WaitForDock(10000);
-	ASSERT_TRUE(request.received) << "no dock request";
-	mTray->Embed(request.window, 30, 80, 22);
+	const unsigned long window = Dock(&icon);
+	ASSERT_NE(window, 0u) << "no dock request";
 
 	struct Case
 	{
@@ -210,11 +222,8 @@ TEST_F(DockedIcon, APassedOnPrimaryClickTogglesTheHover)
 		events.push_back({what, buttons, inside});
 	};
 	XEmbedIcon icon(hooks);
-	std::string error;
-	ASSERT_EQ(icon.Start(66, 21, &error), B_OK) << error;
-	const FakeTray::DockRequest request = mTray->WaitForDock(10000);
-	ASSERT_TRUE(request.received) << "no dock request";
-	mTray->Embed(request.window, 30, 80, 22);
+	const unsigned long window = Dock(&icon);
+	ASSERT_NE(window, 0u) << "no dock request";
 
 	const auto received = [&](size_t count) {
 		return desktop::WaitUntil([&] {
@@ -222,11 +231,11 @@ TEST_F(DockedIcon, APassedOnPrimaryClickTogglesTheHover)
 			return events.size() >= count;
 		});
 	};
-	mTray->ForwardClick(request.window, 1);
+	mTray->ForwardClick(window, 1);
 	ASSERT_TRUE(received(1));
-	mTray->ForwardClick(request.window, 1);
+	mTray->ForwardClick(window, 1);
 	ASSERT_TRUE(received(2));
-	mTray->ForwardClick(request.window, 3);
+	mTray->ForwardClick(window, 3);
 	ASSERT_TRUE(received(6));
 	icon.Stop();
 	const std::vector<PointerEvent> expected = {
