@@ -45,7 +45,7 @@ HwmonBoard::HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<
       mReader(offered_channels(*remote), mDeadline, remote),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
-	mReader.Watch(slotted_channels(mChoice));
+	_WatchSlotted();
 	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
@@ -54,7 +54,7 @@ HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<Pin
     : mPins(pins), mDeadline(deadline), mReader(std::move(channels), deadline),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
-	mReader.Watch(slotted_channels(mChoice));
+	_WatchSlotted();
 	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
@@ -172,7 +172,7 @@ void HwmonBoard::_RescanIfGone()
 void HwmonBoard::_NoteGoneChannels()
 {
 	const std::vector<HwmonChannel>& channels = mReader.Channels();
-	for (size_t channel : slotted_channels(mChoice)) {
+	for (size_t channel : mSlotted) {
 		const HwmonIdentity& identity = channels[channel].identity;
 		if (!mReader.Reading(channel).value &&
 		    access(channels[channel].inputPath.c_str(), F_OK) != 0 &&
@@ -194,7 +194,7 @@ void HwmonBoard::_Rescan()
 		mReader.Adopt(std::move(fresh));
 		mChoice = choice;
 	}
-	mReader.Watch(slotted_channels(choice));
+	_WatchSlotted();
 	mRescans++;
 }
 
@@ -216,9 +216,15 @@ void HwmonBoard::_AskRemoteAgain()
 		mReader.Adopt(std::move(fresh));
 		mChoice = choice;
 	}
-	mReader.Watch(slotted_channels(choice));
+	_WatchSlotted();
 	mRescans++;
 	mRemote->Notice("sensors of " + mRemote->Name() + ": " + Describe());
+}
+
+void HwmonBoard::_WatchSlotted()
+{
+	mSlotted = slotted_channels(mChoice);
+	mReader.Watch(mSlotted);
 }
 
 } // namespace BPrivate

@@ -23,9 +23,10 @@ namespace BPrivate {
 class HwmonBoard : public LiveReadings
 {
 public:
-	// Another machine's readings older than this are unavailable: a fetch
-	// that has not ended by then shows nothing rather than the last values.
-	static constexpr bigtime_t kRemoteStaleAfter = 3 * HwmonReader::kPeriod;
+	// Another machine's readings older than this (3 s) are unavailable: a
+	// fetch that has not ended by then shows nothing rather than the last
+	// values.
+	static constexpr bigtime_t kRemoteStaleAfter = 2 * HwmonReader::kPeriod;
 
 	// Reads every channel once, then chooses the slots from those readings.
 	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
@@ -74,6 +75,7 @@ private:
 	void _NoteGoneChannels();
 	void _Rescan();
 	void _AskRemoteAgain();
+	void _WatchSlotted();
 
 	const std::vector<PinnedSlot> mPins;
 	const std::shared_ptr<RemoteSensors> mRemote;
@@ -82,6 +84,9 @@ private:
 	// Guards the choice against a rescan on the reading thread.
 	mutable std::mutex mChoiceLock;
 	SlotChoice mChoice;
+	// The channels behind the slots, which the rounds read; only on the
+	// reading thread once it runs.
+	std::vector<size_t> mSlotted;
 	// Used only on the reading thread, but for Rescans().
 	std::string mRoot;
 	// The channels once in slots that the tree no longer has.
