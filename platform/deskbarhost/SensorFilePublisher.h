@@ -3,10 +3,10 @@
 // external driver shows this machine's sensors. Once a refresh of the tray
 // (on the process clock, or after each of the board's rounds), the readings
 // are looked at again; only when a number has changed is the text made
-// again, and only when the text has changed is the file replaced whole, as the settings are saved (SafeSave: written beside it,
-// then renamed over it), so a reader never sees half a text. Only a regular
-// file, or none, is replaced: anything else at the path (a FIFO, a device,
-// a directory) is left alone, and said so once.
+// again, and only when the text has changed is the file replaced whole, as the settings are saved
+// (SafeSave: written beside it, then renamed over it), so a reader never sees half a text. Only a
+// regular file, or none, is replaced: anything else at the path (a FIFO, a device, a directory) is
+// left alone, and said so once.
 //
 // The text has the driver's six labels, one a line, each followed by its
 // number; a slot without a reading leaves its label out:

@@ -155,7 +155,6 @@ void AttributeReader::Helper::Abandon()
 	abandoned = true;
 }
 
-
 void AttributeReader::Helper::Run(const std::shared_ptr<Helper>& helper)
 {
 	std::unique_lock lock(helper->lock);

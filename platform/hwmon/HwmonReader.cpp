@@ -42,7 +42,8 @@ bool is_awake(const std::string& state)
 HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline,
                          std::shared_ptr<RemoteSensors> remote)
     : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote)),
-      mWorker(kPeriod, [this] { _ReadWatched(); }, deadline)
+      mWorker(
+          kPeriod, [this] { _ReadWatched(); }, deadline)
 {
 	std::map<std::string, std::shared_ptr<DevicePower>> devices;
 	for (size_t i = 0; i < mChannels.size(); i++) {
@@ -211,8 +212,9 @@ void HwmonReader::_Plan(const std::vector<size_t>& channels, RoundPlan& plan)
 			continue;
 		int32_t gate = -1;
 		if (state.power != nullptr && !state.power->unsupported) {
-			auto read = std::find_if(plan.powerReads.begin(), plan.powerReads.end(),
-			                         [&](const auto& power) { return power.first == state.power.get(); });
+			auto read =
+			    std::find_if(plan.powerReads.begin(), plan.powerReads.end(),
+			                 [&](const auto& power) { return power.first == state.power.get(); });
 			if (read == plan.powerReads.end()) {
 				plan.powerReads.emplace_back(state.power.get(), plan.requests.size());
 				plan.requests.push_back({state.power->attribute});

@@ -36,7 +36,7 @@ protected:
 	FakeSysfs sys;
 };
 
-TEST_F(HwmonReaderTest, TheThreadReadsOncePerSecondOfTheClock)
+TEST_F(HwmonReaderTest, TheThreadReadsOnceAPeriodOfTheClock)
 {
 	sys.Add(intel_desktop());
 	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
@@ -193,6 +193,37 @@ TEST_F(HwmonReaderTest, AnAttributeThatBlocksLaterCostsOnlyItsChannel)
 	EXPECT_EQ(board.Reader().Reading(*board.Choice().Channel(SensorKind::kTemperature, 1)).dropped,
 	          "a read that has not returned");
 	EXPECT_TRUE(sys.AnswerFifo(3, "temp1_input", "35000"));
+}
+
+// Left behind in a read that blocks, the reading thread costs the tick
+// nothing: the board answers at once from the last round while the fresh
+// thread goes on. Once the read returns, the channel is read again.
+TEST_F(HwmonReaderTest, AChannelWhoseReadReturnsIsReadAgain)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	const std::string systin = sys.ChipPath(3) + "/temp1_input";
+	std::filesystem::remove(systin);
+	ASSERT_EQ(mkfifo(systin.c_str(), 0600), 0);
+	sys.SetAttribute(2, "temp1_input", "47000");
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(1), std::nullopt);
+	sys.SetAttribute(2, "temp1_input", "48000");
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(3));
+	EXPECT_EQ(board.Temperature(0), 48.0f);
+
+	ASSERT_TRUE(sys.AnswerFifo(3, "temp1_input", "35000"));
+	std::filesystem::remove(systin);
+	FakeSysfs::Write(systin, "36000");
+	const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (board.Temperature(1) != 36.0f && std::chrono::steady_clock::now() < giveUp) {
+		clock().Advance(HwmonReader::kPeriod);
+		BPrivate::sync_periodic_workers();
+	}
+	EXPECT_EQ(board.Temperature(1), 36.0f);
 }
 
 struct RegisterCase
