@@ -1,6 +1,8 @@
 #include "AttributeReader.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@ private:
 	const std::string mPath;
 	int mDescriptor = -1;
 	bool mRegular = false;
+	bool mOnSysfs = false;
 };
 
 namespace {
@@ -82,6 +85,8 @@ bool Attribute::_Open()
 		return false;
 	}
 	mRegular = S_ISREG(info.st_mode);
+	struct statfs volume;
+	mOnSysfs = fstatfs(mDescriptor, &volume) == 0 && volume.f_type == SYSFS_MAGIC;
 	return true;
 }
 
@@ -97,9 +102,11 @@ ssize_t Attribute::_ReadText(char* buffer, size_t size)
 	if (!mRegular)
 		return read(mDescriptor, buffer, size);
 	// A file that is gone (the chip went away) is not read from the old
-	// copy; the one at its name now, if any, is.
+	// copy; the one at its name now, if any, is. Sysfs itself fails the
+	// read of an attribute whose device has gone, so only another tree (a
+	// copy of one, a test's) needs its links looked at each time.
 	struct stat info;
-	if (fstat(mDescriptor, &info) != 0 || info.st_nlink == 0)
+	if (!mOnSysfs && (fstat(mDescriptor, &info) != 0 || info.st_nlink == 0))
 		return -1;
 	return pread(mDescriptor, buffer, size, 0);
 }
