@@ -179,6 +179,7 @@ TEST_F(PeriodicWorkerTest, StopDoesNotWaitForAStuckRun)
 {
 	const Pipe driver;
 	std::atomic<bool> inCall{false};
+	std::atomic<bool> returned{false};
 	PeriodicWorker worker(
 	    kSecond,
 	    [&] {
@@ -186,6 +187,8 @@ TEST_F(PeriodicWorkerTest, StopDoesNotWaitForAStuckRun)
 		    inCall = true;
 		    driver.ReadOne();
 		    call.End();
+		    // The last this run touches of the test's.
+		    returned = true;
 	    },
 	    kBlockLimit);
 	worker.Start(system_time());
@@ -195,6 +198,10 @@ TEST_F(PeriodicWorkerTest, StopDoesNotWaitForAStuckRun)
 	EXPECT_EQ(worker.LeftBehind(), 1u);
 	EXPECT_EQ(worker.Runs(), 0u);
 	ASSERT_TRUE(driver.Answer());
+	const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (!returned.load() && std::chrono::steady_clock::now() < giveUp)
+		std::this_thread::yield();
+	EXPECT_TRUE(returned.load());
 }
 
 } // namespace
