@@ -42,8 +42,11 @@ bool is_awake(const std::string& state)
 HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline,
                          std::shared_ptr<RemoteSensors> remote)
     : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote)),
+      // Another machine's fetch keeps its own deadline and makes no
+      // blocking call to watch.
       mWorker(
-          kPeriod, [this] { _ReadWatched(); }, deadline)
+          kPeriod, [this] { _ReadWatched(); },
+          mRemote == nullptr ? deadline : std::chrono::milliseconds::zero())
 {
 	std::map<std::string, std::shared_ptr<DevicePower>> devices;
 	for (size_t i = 0; i < mChannels.size(); i++) {
