@@ -33,6 +33,10 @@ std::vector<size_t> slotted_channels(const SlotChoice& choice)
 	return channels;
 }
 
+// Whether this thread is in a round's after-round work, whose looks at the
+// readings (the sensor file's) are no tick.
+thread_local bool tInAfterRound = false;
+
 std::vector<HwmonChannel> offered_channels(RemoteSensors& remote)
 {
 	return remote.Fetch().channels;
@@ -128,6 +132,8 @@ std::string HwmonBoard::Describe() const
 
 std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 {
+	if (!tInAfterRound)
+		mLastAsked.store(system_time(), std::memory_order_relaxed);
 	std::lock_guard guard(mChoiceLock);
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
 	if (!channel || (mRemote && system_time() - mReader.LastRound() > kRemoteStaleAfter))
@@ -137,6 +143,8 @@ std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 
 void HwmonBoard::_AfterRound()
 {
+	tInAfterRound = true;
+	_FollowTheTick();
 	if (mRemote != nullptr)
 		_AskRemoteAgain();
 	else if (!mRoot.empty())
@@ -144,6 +152,23 @@ void HwmonBoard::_AfterRound()
 	std::lock_guard guard(mListenerLock);
 	if (mListener)
 		mListener();
+	tInAfterRound = false;
+}
+
+// The next round due a lead before the next tick, reckoned a period on
+// from the last moment the readings were asked for.
+void HwmonBoard::_FollowTheTick()
+{
+	const bigtime_t asked = mLastAsked.load(std::memory_order_relaxed);
+	if (asked == 0)
+		return;
+	const bigtime_t now = system_time();
+	bigtime_t next = asked + HwmonReader::kPeriod - kTickLead;
+	if (next <= now)
+		next += ((now - next) / HwmonReader::kPeriod + 1) * HwmonReader::kPeriod;
+	const bigtime_t onTheGrid = mReader.LastRound() + HwmonReader::kPeriod;
+	if (std::abs(next - onTheGrid) > kTickSlack)
+		mReader.NextRoundAt(next);
 }
 
 void HwmonBoard::_RescanIfGone()

@@ -65,6 +65,13 @@ public:
 	// What goes where, for the host's one-line notice.
 	std::string Describe() const;
 
+	// The rounds come this long before the tick that takes their readings
+	// (the moment the readings are last asked for, off the reading thread),
+	// so the tick shows a round this old at most; a tick that has drifted
+	// less than kTickSlack from there leaves the rounds where they are.
+	static constexpr bigtime_t kTickLead = 50000;
+	static constexpr bigtime_t kTickSlack = 10000;
+
 	static constexpr bigtime_t kRescanAfter = 3000000;
 	static constexpr bigtime_t kRescanEvery = 5000000;
 
@@ -76,6 +83,7 @@ private:
 	void _Rescan();
 	void _AskRemoteAgain();
 	void _WatchSlotted();
+	void _FollowTheTick();
 
 	const std::vector<PinnedSlot> mPins;
 	const std::shared_ptr<RemoteSensors> mRemote;
@@ -94,6 +102,9 @@ private:
 	bigtime_t mGoneSince = 0;
 	bigtime_t mLastRescan = 0;
 	std::atomic<uint64> mRescans{0};
+	// When the readings were last asked for off the reading thread; 0
+	// before that.
+	mutable std::atomic<bigtime_t> mLastAsked{0};
 	// Held while the listener runs, so replacing it waits for that call.
 	std::mutex mListenerLock;
 	std::function<void()> mListener;

@@ -117,6 +117,11 @@ void HwmonReader::Start()
 	mWorker.Start(first);
 }
 
+void HwmonReader::NextRoundAt(bigtime_t when)
+{
+	mWorker.RunNextAt(when);
+}
+
 void HwmonReader::Stop()
 {
 	mWorker.Stop();

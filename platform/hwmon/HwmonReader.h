@@ -74,6 +74,9 @@ public:
 	// readings, in place of its own; only on the reading thread (or before
 	// Start()). Channels() changes with it.
 	void Adopt(HwmonReader&& fresh);
+	// From the reading thread: the next round is due at `when`, a moment
+	// ahead, and the ones after a period apart from it.
+	void NextRoundAt(bigtime_t when);
 	// Starts reading one period after the last round (or now, if none).
 	void Start();
 	// Returns once the round under way is kept or given up on: no round

@@ -152,6 +152,12 @@ void PeriodicWorker::Stop()
 		watcher.join();
 }
 
+void PeriodicWorker::RunNextAt(bigtime_t when)
+{
+	std::lock_guard guard(mLock);
+	mRetimed = when;
+}
+
 uint64 PeriodicWorker::Runs() const
 {
 	std::lock_guard guard(mLock);
@@ -204,7 +210,8 @@ void PeriodicWorker::_Run(std::shared_ptr<Lane> lane)
 			_DisarmWatch();
 		mRunning = false;
 		mRuns++;
-		mNext = std::max(mNext + mPeriod, system_time());
+		mNext = std::max(mRetimed != 0 ? mRetimed : mNext + mPeriod, system_time());
+		mRetimed = 0;
 		mChanged.notify_all();
 	}
 }

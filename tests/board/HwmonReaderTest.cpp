@@ -226,6 +226,43 @@ TEST_F(HwmonReaderTest, AChannelWhoseReadReturnsIsReadAgain)
 	EXPECT_EQ(board.Temperature(1), 36.0f);
 }
 
+// The rounds follow the tick: once the readings have been asked for at
+// some moment, the rounds come kTickLead before a period on from it, so
+// each tick takes a round that young.
+TEST_F(HwmonReaderTest, TheRoundsComeJustBeforeTheTick)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	const bigtime_t start = system_time();
+	constexpr bigtime_t kTickPhase = 400000;
+	clock().AdvanceTo(start + kTickPhase);
+	ASSERT_EQ(board.Temperature(0), 45.0f);
+
+	// The round due on the old grid moves the next.
+	clock().AdvanceTo(start + HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	const bigtime_t round = start + kTickPhase + HwmonReader::kPeriod - HwmonBoard::kTickLead;
+	sys.SetAttribute(2, "temp1_input", "47000");
+	const struct
+	{
+		bigtime_t at;
+		uint64 rounds;
+	} steps[] = {
+	    {round - 1, 2},
+	    {round, 3},
+	    {round + HwmonReader::kPeriod - 1, 3},
+	    {round + HwmonReader::kPeriod, 4},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.at - start);
+		clock().AdvanceTo(step.at);
+		BPrivate::sync_periodic_workers();
+		EXPECT_EQ(board.Reader().Rounds(), step.rounds);
+	}
+	EXPECT_EQ(board.Temperature(0), 47.0f);
+}
+
 struct RegisterCase
 {
 	const char* name;

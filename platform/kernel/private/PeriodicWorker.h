@@ -76,6 +76,9 @@ public:
 
 	// The first run is due at `first`, a moment of the process clock.
 	void Start(bigtime_t first);
+	// From the work: the next run is due at `when`, a moment ahead, instead
+	// of a period after this one's; the grid goes on from there.
+	void RunNextAt(bigtime_t when);
 	// Waits for a run in progress, or until it is left behind; from the
 	// work itself, only asks the thread to end after it.
 	void Stop();
@@ -107,6 +110,8 @@ private:
 	mutable std::mutex mLock;
 	mutable std::condition_variable mChanged;
 	bigtime_t mNext = 0;
+	// Set by RunNextAt() during a run.
+	bigtime_t mRetimed = 0;
 	uint64 mRuns = 0;
 	uint64 mLeftBehind = 0;
 	bool mRunning = false;
