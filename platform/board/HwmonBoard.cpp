@@ -132,7 +132,10 @@ std::string HwmonBoard::Describe() const
 
 std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 {
-	if (!tInAfterRound)
+	// The moment of the first ask after a round is the tick's: the other
+	// asks of that tick cost no look at the clock.
+	if (!tInAfterRound && !mAskedSinceRound.load(std::memory_order_relaxed) &&
+	    !mAskedSinceRound.exchange(true))
 		mLastAsked.store(system_time(), std::memory_order_relaxed);
 	std::lock_guard guard(mChoiceLock);
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
@@ -156,9 +159,10 @@ void HwmonBoard::_AfterRound()
 }
 
 // The next round due a lead before the next tick, reckoned a period on
-// from the last moment the readings were asked for.
+// from the first moment the readings were asked for after a round.
 void HwmonBoard::_FollowTheTick()
 {
+	mAskedSinceRound.store(false);
 	const bigtime_t asked = mLastAsked.load(std::memory_order_relaxed);
 	if (asked == 0)
 		return;

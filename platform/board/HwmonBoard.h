@@ -66,9 +66,10 @@ public:
 	std::string Describe() const;
 
 	// The rounds come this long before the tick that takes their readings
-	// (the moment the readings are last asked for, off the reading thread),
-	// so the tick shows a round this old at most; a tick that has drifted
-	// less than kTickSlack from there leaves the rounds where they are.
+	// (the first moment the readings are asked for after a round, off the
+	// reading thread), so the tick shows a round this old at most; a tick
+	// that has drifted less than kTickSlack from there leaves the rounds
+	// where they are.
 	static constexpr bigtime_t kTickLead = 50000;
 	static constexpr bigtime_t kTickSlack = 10000;
 
@@ -102,9 +103,10 @@ private:
 	bigtime_t mGoneSince = 0;
 	bigtime_t mLastRescan = 0;
 	std::atomic<uint64> mRescans{0};
-	// When the readings were last asked for off the reading thread; 0
-	// before that.
+	// When the readings were first asked for off the reading thread after
+	// a round; 0 before that.
 	mutable std::atomic<bigtime_t> mLastAsked{0};
+	mutable std::atomic<bool> mAskedSinceRound{false};
 	// Held while the listener runs, so replacing it waits for that call.
 	std::mutex mListenerLock;
 	std::function<void()> mListener;
