@@ -149,6 +149,8 @@ template <typename Image> Box find_in_panel(const Image& screen, bool (*kind)(rg
 	return box;
 }
 
+// The side of the square the item offers beside the strip.
+constexpr int32 kSquareSide = 24;
 // Two readings side by side at 1:1: wider than any tray square.
 constexpr int32 kStripDigitsWidth = 50;
 
@@ -444,10 +446,9 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	StartSession(kLxqt);
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	constexpr int32 kSquare = 24;
 	const Box red = WaitForInPanel(reddish);
 	ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
-	EXPECT_LE(red.right - red.left + 1, kSquare);
+	EXPECT_LE(red.right - red.left + 1, kSquareSide);
 	XwdImage screen;
 	ASSERT_TRUE(Screenshot(&screen));
 	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
@@ -622,6 +623,22 @@ INSTANTIATE_TEST_SUITE_P(Panels, RealTray, testing::ValuesIn(kTrays),
 	                         return std::string(info.param.name);
                          });
 
+// mate-panel's notification area hosts StatusNotifierItems too: it draws
+// the square the item offers, the first reading in its colour, as an icon
+// and not as text.
+TEST_F(RealPanel, MateShowsTheSquareInColourOverSni)
+{
+	StartSession(kMate, "sni");
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	const Box red = WaitForInPanel(reddish);
+	ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel in its colour";
+	EXPECT_LE(red.right - red.left + 1, kSquareSide);
+	XwdImage screen;
+	ASSERT_TRUE(Screenshot(&screen));
+	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+}
+
 namespace {
 
 // sway on its headless backend: one output, no X server beside it.
@@ -790,5 +807,9 @@ TEST_F(WaybarPanel, DrawsTheStripWide)
 	    << "the digits never showed in the panel";
 	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth) << "the strip was squeezed";
 	EXPECT_NE(file_text(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
+	          std::string::npos);
+	// The item registered with its pixels: waybar found an icon from the
+	// first.
+	EXPECT_EQ(file_text(mDirectory / "waybar.log").find("No icon name or pixmap given"),
 	          std::string::npos);
 }
