@@ -374,6 +374,18 @@ protected:
 		return found;
 	}
 
+	// The square the item offers in the panel: the first reading in its
+	// colour (red), and not the second (blue).
+	void ExpectTheSquareAlone()
+	{
+		const Box red = WaitForInPanel(reddish);
+		ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
+		EXPECT_LE(red.right - red.left + 1, kSquareSide);
+		XwdImage screen;
+		ASSERT_TRUE(Screenshot(&screen));
+		EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+	}
+
 	// The icon's digits in the panel, once both colours are on the screen.
 	Box WaitForDigits()
 	{
@@ -446,12 +458,7 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	StartSession(kLxqt);
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	const Box red = WaitForInPanel(reddish);
-	ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
-	EXPECT_LE(red.right - red.left + 1, kSquareSide);
-	XwdImage screen;
-	ASSERT_TRUE(Screenshot(&screen));
-	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+	ExpectTheSquareAlone();
 }
 
 // With auto the tray docks in xfce4-panel's system tray and the strip keeps
@@ -631,12 +638,7 @@ TEST_F(RealPanel, MateShowsTheSquareInColourOverSni)
 	StartSession(kMate, "sni");
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	const Box red = WaitForInPanel(reddish);
-	ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel in its colour";
-	EXPECT_LE(red.right - red.left + 1, kSquareSide);
-	XwdImage screen;
-	ASSERT_TRUE(Screenshot(&screen));
-	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+	ExpectTheSquareAlone();
 }
 
 namespace {
