@@ -11,8 +11,8 @@
 #include <DeskbarOptions.h>
 #include <DeskbarProtocol.h>
 #include <DeviceRoot.h>
-#include <DisplayChoice.h>
 #include <DisplayServer.h>
+#include <DisplayStart.h>
 #include <Entry.h>
 #include <HeadlessBackend.h>
 #include <HostBoard.h>
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,16 +125,17 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	return result;
 }
 
-// A virtual screen of the size asked, or the display the environment offers.
-status_t set_up_display(const DeskbarOptions& options, std::string* notice)
+// A virtual screen of the size asked, or the display the environment offers,
+// which display began opening.
+status_t set_up_display(const DeskbarOptions& options, std::optional<DisplayStart>& display,
+                        std::string* notice)
 {
 	notice->clear();
-	if (options.screenWidth > 0) {
+	if (!display) {
 		return DisplayServer::Default().SetBackend(
 		    std::make_unique<HeadlessBackend>(options.screenWidth, options.screenHeight));
 	}
-	return install_display_backend(DisplayServer::Default(), options.headless, options.scale,
-	                               notice);
+	return display->Install(notice);
 }
 
 // The name the help shows, without the directory it was started from.
@@ -212,6 +214,12 @@ int main(int argc, char** argv)
 		set_process_clock(clock.get());
 	}
 
+	// SDL connects to the display while the board scans its sensors: neither
+	// needs the other.
+	std::optional<DisplayStart> display;
+	if (options.screenWidth == 0)
+		display.emplace(DisplayServer::Default(), options.headless, options.scale);
+
 	// A malformed board is the option's fault, as any other bad value; real
 	// ports refused are the machine's.
 	HostBoard board;
@@ -231,7 +239,7 @@ int main(int argc, char** argv)
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	std::string notice;
-	if (set_up_display(options, &notice) != B_OK)
+	if (set_up_display(options, display, &notice) != B_OK)
 		return fail("cannot set up the display");
 	if (!notice.empty())
 		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
