@@ -149,6 +149,8 @@ template <typename Image> Box find_in_panel(const Image& screen, bool (*kind)(rg
 	return box;
 }
 
+// The side of the square the item offers beside the strip.
+constexpr int32 kSquareSide = 24;
 // Two readings side by side at 1:1: wider than any tray square.
 constexpr int32 kStripDigitsWidth = 50;
 
@@ -372,6 +374,18 @@ protected:
 		return found;
 	}
 
+	// The square the item offers in the panel: the first reading in its
+	// colour (red), and not the second (blue).
+	void ExpectTheSquareAlone()
+	{
+		const Box red = WaitForInPanel(reddish);
+		ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
+		EXPECT_LE(red.right - red.left + 1, kSquareSide);
+		XwdImage screen;
+		ASSERT_TRUE(Screenshot(&screen));
+		EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+	}
+
 	// The icon's digits in the panel, once both colours are on the screen.
 	Box WaitForDigits()
 	{
@@ -444,13 +458,7 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	StartSession(kLxqt);
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	constexpr int32 kSquare = 24;
-	const Box red = WaitForInPanel(reddish);
-	ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
-	EXPECT_LE(red.right - red.left + 1, kSquare);
-	XwdImage screen;
-	ASSERT_TRUE(Screenshot(&screen));
-	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+	ExpectTheSquareAlone();
 }
 
 // With auto the tray docks in xfce4-panel's system tray and the strip keeps
@@ -622,6 +630,17 @@ INSTANTIATE_TEST_SUITE_P(Panels, RealTray, testing::ValuesIn(kTrays),
 	                         return std::string(info.param.name);
                          });
 
+// mate-panel's notification area hosts StatusNotifierItems too: it draws
+// the square the item offers, the first reading in its colour, as an icon
+// and not as text.
+TEST_F(RealPanel, MateShowsTheSquareInColourOverSni)
+{
+	StartSession(kMate, "sni");
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	ExpectTheSquareAlone();
+}
+
 namespace {
 
 // sway on its headless backend: one output, no X server beside it.
@@ -790,5 +809,9 @@ TEST_F(WaybarPanel, DrawsTheStripWide)
 	    << "the digits never showed in the panel";
 	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth) << "the strip was squeezed";
 	EXPECT_NE(file_text(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
+	          std::string::npos);
+	// The item registered with its pixels: waybar found an icon from the
+	// first.
+	EXPECT_EQ(file_text(mDirectory / "waybar.log").find("No icon name or pixmap given"),
 	          std::string::npos);
 }

@@ -44,8 +44,11 @@ template <typename Condition> bool eventually(Condition condition)
 	return true;
 }
 
-// A StatusNotifierWatcher as a panel runs one: it takes the well-known name
-// and keeps the services that registered.
+// A StatusNotifierWatcher as a panel runs one: it takes the well-known name,
+// keeps the services that registered and, as the panel's host does then,
+// reads each one's icon: the width of the first pixmap, 0 for none. It
+// counts the items' NewToolTip signals too, which come to it after any
+// registration the item sent before them.
 class FakeWatcher
 {
 public:
@@ -53,12 +56,22 @@ public:
 	{
 		std::string error;
 		EXPECT_EQ(mLoop.Open(address, &error), B_OK) << error;
+		mLoop.Perform([this](sd_bus* bus) {
+			EXPECT_GE(sd_bus_add_match(bus, &mToolTipSlot,
+			                           "type='signal',interface='org.kde.StatusNotifierItem',"
+			                           "member='NewToolTip'",
+			                           CountToolTip, this),
+			          0);
+		});
 		EXPECT_EQ(mLoop.Start(), B_OK);
 	}
 
 	~FakeWatcher()
 	{
-		mLoop.Perform([this](sd_bus*) { mSlot = sd_bus_slot_unref(mSlot); });
+		mLoop.Perform([this](sd_bus*) {
+			mSlot = sd_bus_slot_unref(mSlot);
+			mToolTipSlot = sd_bus_slot_unref(mToolTipSlot);
+		});
 		mLoop.Stop();
 	}
 
@@ -93,6 +106,18 @@ public:
 		return mRegistered;
 	}
 
+	std::vector<int32> IconWidthsAtRegistration()
+	{
+		std::lock_guard guard(mLock);
+		return mIconWidths;
+	}
+
+	int32 ToolTipsSeen()
+	{
+		std::lock_guard guard(mLock);
+		return mToolTips;
+	}
+
 private:
 	static int Register(sd_bus_message* call, void* self, sd_bus_error*)
 	{
@@ -101,17 +126,44 @@ private:
 		if (result < 0)
 			return result;
 		FakeWatcher* watcher = static_cast<FakeWatcher*>(self);
+		const int32 width = FirstIconWidth(sd_bus_message_get_bus(call), service);
 		{
 			std::lock_guard guard(watcher->mLock);
 			watcher->mRegistered.push_back(service);
+			watcher->mIconWidths.push_back(width);
 		}
 		return sd_bus_reply_method_return(call, "");
 	}
 
+	static int CountToolTip(sd_bus_message*, void* self, sd_bus_error*)
+	{
+		FakeWatcher* watcher = static_cast<FakeWatcher*>(self);
+		std::lock_guard guard(watcher->mLock);
+		watcher->mToolTips++;
+		return 0;
+	}
+
+	static int32 FirstIconWidth(sd_bus* bus, const char* service)
+	{
+		sd_bus_message* reply = nullptr;
+		int32 width = 0;
+		if (sd_bus_get_property(bus, service, StatusNotifierItem::kPath,
+		                        StatusNotifierItem::kInterface, "IconPixmap", nullptr, &reply,
+		                        "a(iiay)") >= 0 &&
+		    sd_bus_message_enter_container(reply, 'a', "(iiay)") > 0 &&
+		    sd_bus_message_enter_container(reply, 'r', "iiay") > 0)
+			sd_bus_message_read(reply, "i", &width);
+		sd_bus_message_unref(reply);
+		return width;
+	}
+
 	BusLoop mLoop;
 	sd_bus_slot* mSlot = nullptr;
+	sd_bus_slot* mToolTipSlot = nullptr;
 	std::mutex mLock;
 	std::vector<std::string> mRegistered;
+	std::vector<int32> mIconWidths;
+	int32 mToolTips = 0;
 };
 
 // The item's signals on the bus, in the order they came: NewIcon,
@@ -632,4 +684,57 @@ TEST_F(PanelItemTest, ASessionBusThatCrashesReturnsTheItemToItsWindow)
 	EXPECT_TRUE(eventually([&] { return TrayOnScreen(); }))
 	    << "the item was left with no panel and no window";
 	EXPECT_EQ(host().Panel(), PanelMode::kWindow);
+}
+
+// Hosts draw what they read as the item registers, and waybar warns of an
+// item with no icon: the item registers with its pixels, with the watcher
+// there from the start and with one that comes later.
+TEST_F(PanelItemTest, TheItemRegistersWithItsPixels)
+{
+	mWatcher.Appear();
+	StartInPanelMode();
+	ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == 1; }));
+	mWatcher.Vanish();
+	mWatcher.Appear();
+	ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == 2; }));
+	const int32 width = static_cast<int32>(ItemSize().x);
+	EXPECT_EQ(mWatcher.IconWidthsAtRegistration(), (std::vector<int32>{width, width}));
+}
+
+// An item registers with its first pixels, or without any after a few
+// updates that had none; not before. Its text changing tells the watcher,
+// after any registration, that there was none yet.
+TEST_F(PanelItemTest, AnItemRegistersWithItsFirstPixelsOrAfterAFewUpdatesWithout)
+{
+	const BPrivate::IconPixmap none;
+	const BPrivate::IconPixmap dot{1, 1, {255, 255, 0, 0}};
+	struct Case
+	{
+		const char* name;
+		int32 emptyUpdates;
+		const BPrivate::IconPixmap& last;
+		int32 widthAtRegistration;
+	};
+	const Case kCases[] = {
+	    {"the first pixels", 0, dot, 1},
+	    {"no pixels for long", StatusNotifierItem::kEmptyIconPatience - 1, none, 0},
+	};
+	mWatcher.Appear();
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(test.name);
+		const size_t registered = mWatcher.Registered().size();
+		const int32 toolTips = mWatcher.ToolTipsSeen();
+		StatusNotifierItem item(test.name, test.name, {});
+		std::string error;
+		ASSERT_EQ(item.Start(mBus.Address(), &error), B_OK) << error;
+		for (int32 update = 0; update < test.emptyUpdates; update++)
+			item.SetIcon(none);
+		item.SetText(test.name);
+		ASSERT_TRUE(eventually([&] { return mWatcher.ToolTipsSeen() == toolTips + 1; }));
+		EXPECT_EQ(mWatcher.Registered().size(), registered) << "registered too soon";
+
+		item.SetIcon(test.last);
+		ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == registered + 1; }));
+		EXPECT_EQ(mWatcher.IconWidthsAtRegistration().back(), test.widthAtRegistration);
+	}
 }
