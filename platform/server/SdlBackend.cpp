@@ -257,6 +257,8 @@ private:
 	std::vector<Window> mWindows;
 	// Hidden, for the next window of their kind; their ids mean nothing.
 	std::vector<Window> mKept;
+	// A window of ours had the keyboard when the last of ours left the screen.
+	bool mKeyboardOrphaned = false;
 };
 
 status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint32* wakeEvent)
@@ -343,6 +345,7 @@ void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 	std::vector<Window> previous = std::move(mWindows);
 	mWindows.clear();
 	std::vector<int32> created;
+	bool keyboardStale = false;
 	for (const SceneEntry& entry : scene) {
 		if (entry.content->IsEmpty())
 			continue;
@@ -365,7 +368,12 @@ void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 		// Another kind of window: SDL sets most of these flags only when it
 		// creates a window.
 		Window window;
-		if (_Reuse(entry, flags, &window) || _Create(entry, flags, &window)) {
+		const bool reused = _Reuse(entry, flags, &window);
+		if (reused || _Create(entry, flags, &window)) {
+			// X took the keyboard from the window when it was hidden; SDL may
+			// not have heard yet, and would count the window shown again as
+			// the one that has it.
+			keyboardStale |= reused && SDL_GetKeyboardFocus() == window.window;
 			mWindows.push_back(window);
 			created.push_back(entry.id);
 		}
@@ -384,8 +392,16 @@ void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 	// A kept window shown again is not given the keyboard, as SDL gives it a
 	// window it maps anew where no window manager does: while a menu holds
 	// the input, the keys must still reach a window of ours.
-	if (keyboardWindowGone || (mHoldingPointer && !_HasKeyboard()))
+	// With none of ours left on the screen the keyboard is nobody's until the
+	// next window of ours comes, which takes it as SDL would give it a window
+	// it creates (a menu opening as the popup closed).
+	if (keyboardWindowGone && mWindows.empty())
+		mKeyboardOrphaned = true;
+	if (!mWindows.empty() && (keyboardWindowGone || mKeyboardOrphaned ||
+	                          (mHoldingPointer && (keyboardStale || !_HasKeyboard())))) {
 		_KeepKeyboard();
+		mKeyboardOrphaned = false;
+	}
 	// The desktop puts a new window in front; only another order needs
 	// raising, which may also focus the windows raised.
 	naturalOrder.insert(naturalOrder.end(), created.begin(), created.end());
@@ -435,9 +451,11 @@ void SdlBackend::Desktop::_Handle(const SDL_Event& event)
 		if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
 			if (const Window* window = _FindBySdlId(event.window.windowID))
 				SDL_UpdateWindowSurface(window->window);
-		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && mHoldingPointer) {
+		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+			mKeyboardOrphaned = false;
 			// SDL holds the pointer for the window that has the keyboard.
-			SDL_CaptureMouse(SDL_TRUE);
+			if (mHoldingPointer)
+				SDL_CaptureMouse(SDL_TRUE);
 		} else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
 			_FocusLost(event.window.windowID);
 		} else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !mBackend._IsGrabbed()) {

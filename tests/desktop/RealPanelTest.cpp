@@ -298,6 +298,13 @@ protected:
 		return count;
 	}
 
+	bool FocusIsWith(pid_t pid)
+	{
+		std::string owner;
+		ChildProcess::Run({mXdotool, "getwindowfocus", "getwindowpid"}, mEnvironment, &owner);
+		return std::atoi(owner.c_str()) == pid;
+	}
+
 	// Without --sync, which waits for a move and so hangs on a second click
 	// at the same place: the move and the click go in order anyway.
 	void Click(int32 x, int32 y, const char* button)
@@ -350,6 +357,10 @@ protected:
 		Click(icon.CentreX(), icon.CentreY(), "3");
 		ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
 		    << "the secondary button opened no menu";
+		// The menu is mapped before it is given the keyboard; keys typed in
+		// between would go to whatever held it.
+		ASSERT_TRUE(desktop::WaitUntil([&] { return FocusIsWith(mHost.Pid()); }))
+		    << "the menu never had the keyboard";
 		keys.push_back("Return");
 		TypeKeys(keys);
 		EXPECT_TRUE(desktop::WaitUntil([&] {
@@ -521,6 +532,8 @@ TEST_F(RealPanel, XfceHandsAColourDroppedOnTheStripToTheItem)
 	EXPECT_TRUE(outcome.dataTaken) << "nobody asked for the colour";
 	ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
 	    << "the drop opened no colour menu";
+	ASSERT_TRUE(desktop::WaitUntil([&] { return FocusIsWith(mHost.Pid()); }))
+	    << "the colour menu never had the keyboard";
 	TypeKeys({"Down", "Return"});
 	EXPECT_TRUE(desktop::WaitUntil([&] {
 		XwdImage screen;
