@@ -37,7 +37,9 @@ PanelMode choose_panel_mode(PanelMode requested, const PanelPresence& presence)
 {
 	switch (requested) {
 	case PanelMode::kAuto:
-		if (has_tray(presence) && tray_fits_strip(presence))
+		// A tray too narrow still shows the strip cropped, which beats a
+		// window beside the panel when no watcher could show it whole.
+		if (has_tray(presence) && (tray_fits_strip(presence) || !presence.watcher))
 			return PanelMode::kXEmbed;
 		return presence.watcher ? PanelMode::kSni : PanelMode::kWindow;
 	case PanelMode::kXEmbed:
@@ -70,14 +72,27 @@ const char* panel_mode_name(PanelMode mode)
 	return "unknown";
 }
 
-std::string panel_notice(PanelMode requested, PanelMode chosen, deskbar_location location,
-                         int32 iconWidth, int32 iconHeight)
+PanelMode panel_mode_for_display(PanelMode requested, bool headless)
 {
+	return headless && requested == PanelMode::kAuto ? PanelMode::kWindow : requested;
+}
+
+std::string panel_notice(PanelMode requested, PanelMode chosen, deskbar_location location,
+                         int32 iconWidth, int32 iconHeight, int32 stripWidth)
+{
+	const std::string size = std::to_string(iconWidth) + "x" + std::to_string(iconHeight);
+	const bool narrow = iconWidth > 0 && iconWidth < stripWidth;
+	const std::string strip = std::to_string(stripWidth);
 	switch (chosen) {
 	case PanelMode::kXEmbed:
-		return "in the panel's tray (XEmbed, " + std::to_string(iconWidth) + "x" +
-		       std::to_string(iconHeight) + ")";
+		if (narrow)
+			return "in the panel's tray (XEmbed, " + size + ", cropped: the strip needs " + strip +
+			       ")";
+		return "in the panel's tray (XEmbed, " + size + ")";
 	case PanelMode::kSni:
+		if (narrow)
+			return "in the panel as a StatusNotifierItem (the tray gave " + size +
+			       ", the strip needs " + strip + ")";
 		return "in the panel as a StatusNotifierItem";
 	case PanelMode::kAuto:
 	case PanelMode::kWindow:

@@ -37,20 +37,26 @@ struct PanelPresence
 };
 
 // The mode requested resolves to the one that can be had now. auto prefers
-// a tray that gives the strip its width, then the watcher, then the own
-// window; an explicit mode whose panel is missing falls back to the own
-// window, never to nothing.
+// a tray that gives the strip its width, then the watcher, then a tray that
+// crops the strip, then the own window; an explicit mode whose panel is
+// missing falls back to the own window, never to nothing.
 PanelMode choose_panel_mode(PanelMode requested, const PanelPresence& presence);
 
 // "auto", "xembed", "sni", "window".
 bool parse_panel_mode_name(const std::string& name, PanelMode* mode);
 const char* panel_mode_name(PanelMode mode);
 
+// A host whose windows are on its virtual screen, which no panel sees, keeps
+// them there unless a panel was asked for by name.
+PanelMode panel_mode_for_display(PanelMode requested, bool headless);
+
 // The line the host prints once it is somewhere, after "deskbar: ".
-// iconWidth and iconHeight are the tray's size for XEmbed; requested tells
-// an own window asked for from one the panel left it in.
+// iconWidth and iconHeight are the size the tray gave (0 before it said),
+// stripWidth what the strip needs: a tray narrower than that is named, as
+// the reason for SNI or as the cropping; requested tells an own window asked
+// for from one the panel left it in.
 std::string panel_notice(PanelMode requested, PanelMode chosen, deskbar_location location,
-                         int32 iconWidth, int32 iconHeight);
+                         int32 iconWidth, int32 iconHeight, int32 stripWidth = 0);
 
 } // namespace BPrivate
 

@@ -27,8 +27,11 @@ public:
 		// B_MOUSE_MOVED, B_MOUSE_DOWN or B_MOUSE_UP at a root point; inside
 		// false once the pointer left the icon.
 		std::function<void(uint32 what, BPoint where, uint32 buttons, bool inside)> pointer;
-		// Docked (the tray took the window) or undocked (the tray went).
+		// Docked (the tray took the window and said its size, or did not
+		// within a moment) or undocked (the tray went).
 		std::function<void(bool docked)> docked;
+		// The tray gave the docked icon another size.
+		std::function<void()> resized;
 	};
 
 	explicit XEmbedIcon(Hooks hooks);

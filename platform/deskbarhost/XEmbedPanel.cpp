@@ -28,6 +28,10 @@ status_t XEmbedPanel::Start(std::string* error)
 		_Pointer(what, where, buttons, inside);
 	};
 	hooks.docked = [this](bool docked) { _Docked(docked); };
+	hooks.resized = [this] {
+		if (mDocked && mPlaced)
+			mPlaced(true, _IconSize());
+	};
 	mIcon = std::make_unique<XEmbedIcon>(std::move(hooks));
 	int32 width = 0;
 	int32 height = 0;
@@ -86,9 +90,14 @@ void XEmbedPanel::_Docked(bool docked)
 		mWindow->Hide();
 	else if (!docked && mWindow->IsHidden())
 		mWindow->Show();
-	const BRect icon = mIcon->ScreenFrame();
 	if (mPlaced)
-		mPlaced(docked, BPoint(icon.Width() + 1, icon.Height() + 1));
+		mPlaced(docked, _IconSize());
+}
+
+BPoint XEmbedPanel::_IconSize() const
+{
+	const BRect icon = mIcon->ScreenFrame();
+	return BPoint(icon.Width() + 1, icon.Height() + 1);
 }
 
 void XEmbedPanel::_Pointer(uint32 what, BPoint where, uint32 buttons, bool inside)

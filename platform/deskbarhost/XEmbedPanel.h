@@ -29,7 +29,9 @@ class XEmbedPanel
 public:
 	static constexpr int32 kPixelsIntervalMilliseconds = 250;
 
-	// placed(true, size) once docked, placed(false, ...) once the tray went.
+	// placed(true, size) once docked at the size the tray gave, and again
+	// whenever the tray resizes the icon; placed(false, ...) once the tray
+	// went. Called from the icon's thread.
 	XEmbedPanel(TrayWindow* window, std::function<void(bool docked, BPoint size)> placed);
 	~XEmbedPanel();
 
@@ -48,6 +50,7 @@ private:
 	void _Pointer(uint32 what, BPoint where, uint32 buttons, bool inside);
 	void _Docked(bool docked);
 	BPoint _StripOrigin() const;
+	BPoint _IconSize() const;
 	void _RunPixelUpdates();
 
 	TrayWindow* mWindow;

@@ -76,8 +76,9 @@ TEST(PanelChoice, EveryCombinationOfWhatIsPresent)
 	     PanelMode::kXEmbed,
 	     PanelMode::kXEmbed,
 	     PanelMode::kSni},
+	    // Cropped in the tray rather than beside the panel.
 	    {{"narrow tray", true, true, 22, false},
-	     PanelMode::kWindow,
+	     PanelMode::kXEmbed,
 	     PanelMode::kXEmbed,
 	     PanelMode::kWindow},
 	    {{"narrow tray, watcher", true, true, 22, true},
@@ -120,6 +121,35 @@ TEST(PanelChoice, APanelThatComesAndGoesMovesTheItem)
 	EXPECT_EQ(choose_panel_mode(PanelMode::kAuto, presence), PanelMode::kWindow);
 	presence.trayOwner = true;
 	EXPECT_EQ(choose_panel_mode(PanelMode::kAuto, presence), PanelMode::kXEmbed);
+	// The new tray gives too narrow a size: the watcher, once one is there.
+	presence.trayWidth = 22;
+	EXPECT_EQ(choose_panel_mode(PanelMode::kAuto, presence), PanelMode::kXEmbed);
+	presence.watcher = true;
+	EXPECT_EQ(choose_panel_mode(PanelMode::kAuto, presence), PanelMode::kSni);
+	// The watcher goes: back to the tray, cropped, not to nothing.
+	presence.watcher = false;
+	EXPECT_EQ(choose_panel_mode(PanelMode::kAuto, presence), PanelMode::kXEmbed);
+}
+
+// A host on its virtual screen keeps its items there unless a panel was
+// named; on a desktop every mode stands as asked.
+TEST(PanelChoice, AHeadlessHostTakesAPanelOnlyWhenNamed)
+{
+	const struct
+	{
+		PanelMode requested;
+		PanelMode headless;
+	} kCases[] = {
+	    {PanelMode::kAuto, PanelMode::kWindow},
+	    {PanelMode::kXEmbed, PanelMode::kXEmbed},
+	    {PanelMode::kSni, PanelMode::kSni},
+	    {PanelMode::kWindow, PanelMode::kWindow},
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(BPrivate::panel_mode_name(entry.requested));
+		EXPECT_EQ(BPrivate::panel_mode_for_display(entry.requested, true), entry.headless);
+		EXPECT_EQ(BPrivate::panel_mode_for_display(entry.requested, false), entry.requested);
+	}
 }
 
 TEST(PanelChoice, TheNoticeSaysWhereTheHostIs)
@@ -128,18 +158,30 @@ TEST(PanelChoice, TheNoticeSaysWhereTheHostIs)
 	{
 		PanelMode requested;
 		PanelMode chosen;
+		// The size the tray gave (0 x 0 before it said), what the strip needs.
+		int32 iconWidth;
+		int32 stripWidth;
 		const char* notice;
 	} kCases[] = {
-	    {PanelMode::kAuto, PanelMode::kXEmbed, "in the panel's tray (XEmbed, 80x22)"},
-	    {PanelMode::kAuto, PanelMode::kSni, "in the panel as a StatusNotifierItem"},
-	    {PanelMode::kAuto, PanelMode::kWindow, "own window at left-bottom (no panel tray found)"},
-	    {PanelMode::kSni, PanelMode::kWindow, "own window at left-bottom (no panel tray found)"},
-	    {PanelMode::kWindow, PanelMode::kWindow, "own window at left-bottom"},
+	    {PanelMode::kAuto, PanelMode::kXEmbed, 80, 0, "in the panel's tray (XEmbed, 80x22)"},
+	    {PanelMode::kAuto, PanelMode::kXEmbed, 80, 80, "in the panel's tray (XEmbed, 80x22)"},
+	    {PanelMode::kAuto, PanelMode::kXEmbed, 80, 81,
+	     "in the panel's tray (XEmbed, 80x22, cropped: the strip needs 81)"},
+	    {PanelMode::kAuto, PanelMode::kSni, 0, 66, "in the panel as a StatusNotifierItem"},
+	    {PanelMode::kAuto, PanelMode::kSni, 80, 66, "in the panel as a StatusNotifierItem"},
+	    {PanelMode::kAuto, PanelMode::kSni, 22, 66,
+	     "in the panel as a StatusNotifierItem (the tray gave 22x22, the strip needs 66)"},
+	    {PanelMode::kAuto, PanelMode::kWindow, 0, 66,
+	     "own window at left-bottom (no panel tray found)"},
+	    {PanelMode::kSni, PanelMode::kWindow, 0, 66,
+	     "own window at left-bottom (no panel tray found)"},
+	    {PanelMode::kWindow, PanelMode::kWindow, 0, 66, "own window at left-bottom"},
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.notice);
-		EXPECT_EQ(
-		    BPrivate::panel_notice(entry.requested, entry.chosen, B_DESKBAR_LEFT_BOTTOM, 80, 22),
-		    entry.notice);
+		const int32 iconHeight = entry.iconWidth > 0 ? 22 : 0;
+		EXPECT_EQ(BPrivate::panel_notice(entry.requested, entry.chosen, B_DESKBAR_LEFT_BOTTOM,
+		                                 entry.iconWidth, iconHeight, entry.stripWidth),
+		          entry.notice);
 	}
 }

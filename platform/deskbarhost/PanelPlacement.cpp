@@ -1,0 +1,337 @@
+#include <PanelPlacement.h>
+
+#include <SniPanel.h>
+#include <TrayOwnerWatch.h>
+#include <TrayWindow.h>
+#include <XEmbedIcon.h>
+#include <XEmbedPanel.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace BPrivate {
+
+PanelPlacement::PanelPlacement(TrayWindow* window, PanelMode requested, deskbar_location location,
+                               std::string busAddress, std::function<void()> relayout)
+    : mWindow(window), mRequested(requested), mLocation(location),
+      mBusAddress(std::move(busAddress)), mRelayout(std::move(relayout))
+{
+}
+
+PanelPlacement::~PanelPlacement()
+{
+	Stop();
+}
+
+bool PanelPlacement::Start()
+{
+	Desktop desktop;
+	if (mRequested != PanelMode::kSni) {
+		mTrayWatch = std::make_unique<TrayOwnerWatch>([this](unsigned long owner) {
+			_Change([owner](Desktop& now) {
+				if (now.trayOwner != owner)
+					now.traySize.reset();
+				now.trayOwner = owner;
+			});
+		});
+		std::string error;
+		if (mTrayWatch->Start(&error) != B_OK)
+			mTrayWatch.reset();
+		else
+			desktop.trayOwner = mTrayWatch->Owner();
+	}
+	// With a tray there the watcher only matters once the tray said its
+	// size: it is asked then.
+	if (mRequested != PanelMode::kXEmbed && desktop.trayOwner == 0)
+		desktop.watcher = SniPanel::WatcherAnswers(mBusAddress);
+	PanelPresence presence;
+	presence.xDisplay = mTrayWatch != nullptr;
+	presence.trayOwner = desktop.trayOwner != 0;
+	presence.watcher = desktop.watcher;
+	const PanelMode chosen = choose_panel_mode(mRequested, presence);
+	{
+		std::lock_guard guard(mLock);
+		mDesktop = desktop;
+	}
+	if (chosen == PanelMode::kXEmbed) {
+		// Docked once the tray has items to show, at their size.
+		mXEmbedWanted = true;
+		mDockedOwner = desktop.trayOwner;
+		return true;
+	}
+	// The items wait on the bus in the own window, so a panel that appears
+	// later shows them.
+	if (mRequested != PanelMode::kXEmbed) {
+		mSni = std::make_unique<SniPanel>(mWindow, mBusAddress, [this](bool inPanel) {
+			_Change([inPanel](Desktop& now) { now.watcher = inPanel; });
+		});
+	}
+	mStartsInPanel = chosen == PanelMode::kSni;
+	return mStartsInPanel;
+}
+
+void PanelPlacement::Run()
+{
+	if (mSni)
+		mSni->Start(mStartsInPanel);
+	Desktop desktop;
+	{
+		std::lock_guard guard(mLock);
+		desktop = mDesktop;
+	}
+	_Announce(desktop, "");
+	mMoves = std::thread([this] { _RunMoves(); });
+}
+
+void PanelPlacement::Stop()
+{
+	{
+		std::lock_guard guard(mLock);
+		mQuit = true;
+		mChanged.notify_all();
+	}
+	if (mMoves.joinable())
+		mMoves.join();
+	if (mTrayWatch)
+		mTrayWatch->Stop();
+	// A relayout while the panels go must not dock again.
+	mWindow->Perform([this] {
+		mStopping = true;
+		mXEmbedWanted = false;
+	});
+	_RetireSni();
+	_RetireXEmbed();
+}
+
+void PanelPlacement::AddItem(BView* view)
+{
+	mViews.push_back(view);
+	if (mSni)
+		mSni->AddItem(view);
+}
+
+void PanelPlacement::RemoveItem(BView* view)
+{
+	mViews.erase(std::remove(mViews.begin(), mViews.end(), view), mViews.end());
+	if (mSni)
+		mSni->RemoveItem(view);
+}
+
+void PanelPlacement::ItemsPlaced()
+{
+	if (mXEmbed) {
+		mXEmbed->KeepUnderIcon();
+		return;
+	}
+	if (!mXEmbedWanted || mStopping || mViews.empty())
+		return;
+	mXEmbed = std::make_unique<XEmbedPanel>(mWindow, [this](bool docked, BPoint size) {
+		_Change([docked, size](Desktop& now) {
+			if (docked) {
+				now.traySize = size;
+			} else {
+				now.iconLost = true;
+				now.traySize.reset();
+			}
+		});
+	});
+	std::string error;
+	if (mXEmbed->Start(&error) == B_OK)
+		return;
+	mXEmbedWanted = false;
+	if (mWindow->IsHidden())
+		mWindow->Show();
+	_Change([&error](Desktop& now) { now.dockError = error; });
+}
+
+PanelMode PanelPlacement::Now() const
+{
+	if (mXEmbed && mXEmbed->Docked())
+		return PanelMode::kXEmbed;
+	return mSni && mSni->InPanel() ? PanelMode::kSni : PanelMode::kWindow;
+}
+
+bool PanelPlacement::ActivationFrame(BRect* frame) const
+{
+	return mSni && mSni->InPanel() && mSni->ActivationFrame(frame);
+}
+
+void PanelPlacement::_Change(const std::function<void(Desktop&)>& change)
+{
+	std::lock_guard guard(mLock);
+	change(mDesktop);
+	mDirty = true;
+	mChanged.notify_all();
+}
+
+void PanelPlacement::_RunMoves()
+{
+	std::unique_lock guard(mLock);
+	while (true) {
+		mChanged.wait(guard, [this] { return mQuit || mDirty; });
+		if (mQuit)
+			return;
+		mDirty = false;
+		guard.unlock();
+		_Reconsider();
+		guard.lock();
+	}
+}
+
+void PanelPlacement::_Reconsider()
+{
+	Desktop desktop;
+	{
+		std::lock_guard guard(mLock);
+		desktop = mDesktop;
+		mDesktop.iconLost = false;
+		mDesktop.dockError.clear();
+	}
+	if (!desktop.dockError.empty())
+		mRefusedOwner = mDockedOwner;
+	if (desktop.iconLost || !desktop.dockError.empty()) {
+		_RetireXEmbed();
+		// A tray that let the icon go may be going itself: asked now
+		// rather than docked to again while it dies.
+		if (desktop.trayOwner != 0 && !XEmbedIcon::TrayOwned()) {
+			std::lock_guard guard(mLock);
+			mDesktop.trayOwner = desktop.trayOwner = 0;
+		}
+	}
+	// An icon docked with a tray that went, or another owner's.
+	if (desktop.trayOwner != mDockedOwner)
+		_RetireXEmbed();
+	// While no items are on the bus nobody tells whether a watcher came.
+	if (mRequested == PanelMode::kAuto && !_HasSni()) {
+		desktop.watcher = SniPanel::WatcherAnswers(mBusAddress);
+		std::lock_guard guard(mLock);
+		mDesktop.watcher = desktop.watcher;
+	}
+	PanelPresence presence;
+	presence.xDisplay = mTrayWatch != nullptr;
+	presence.trayOwner = desktop.trayOwner != 0 && desktop.trayOwner != mRefusedOwner;
+	if (desktop.traySize.has_value())
+		presence.trayWidth = static_cast<int32>(desktop.traySize->x);
+	presence.stripWidth = _StripWidth();
+	presence.watcher = desktop.watcher;
+	_MoveTo(choose_panel_mode(mRequested, presence), desktop.trayOwner);
+	const std::string prefix = desktop.dockError.empty() ? "" : desktop.dockError + "; ";
+	_Announce(desktop, prefix);
+}
+
+void PanelPlacement::_MoveTo(PanelMode mode, unsigned long trayOwner)
+{
+	switch (mode) {
+	case PanelMode::kXEmbed:
+		_RetireSni();
+		mWindow->Perform([this, trayOwner] {
+			if (mXEmbed)
+				return;
+			mXEmbedWanted = true;
+			mDockedOwner = trayOwner;
+			ItemsPlaced();
+		});
+		return;
+	case PanelMode::kSni:
+		_RetireXEmbed();
+		if (!_HasSni())
+			_StartSni(true);
+		return;
+	case PanelMode::kAuto:
+	case PanelMode::kWindow:
+		break;
+	}
+	_RetireXEmbed();
+	if (mRequested != PanelMode::kXEmbed && !_HasSni())
+		_StartSni(false);
+	_BackToWindow();
+}
+
+void PanelPlacement::_StartSni(bool inPanel)
+{
+	auto panel = std::make_unique<SniPanel>(mWindow, mBusAddress, [this](bool present) {
+		_Change([present](Desktop& now) { now.watcher = present; });
+	});
+	mWindow->Perform([&] {
+		panel->Start(inPanel);
+		for (BView* view : mViews)
+			panel->AddItem(view);
+		mSni = std::move(panel);
+	});
+}
+
+void PanelPlacement::_RetireSni()
+{
+	SniPanel* panel = nullptr;
+	mWindow->Perform([&] { panel = mSni.get(); });
+	if (panel == nullptr)
+		return;
+	// The items leave the bus; those added meanwhile go with the panel.
+	panel->Stop();
+	std::unique_ptr<SniPanel> gone;
+	mWindow->Perform([&] { gone = std::move(mSni); });
+}
+
+void PanelPlacement::_RetireXEmbed()
+{
+	XEmbedPanel* panel = nullptr;
+	mWindow->Perform([&] {
+		panel = mXEmbed.get();
+		mXEmbedWanted = false;
+	});
+	if (panel == nullptr)
+		return;
+	panel->Stop();
+	std::unique_ptr<XEmbedPanel> gone;
+	mWindow->Perform([&] { gone = std::move(mXEmbed); });
+}
+
+void PanelPlacement::_BackToWindow()
+{
+	mWindow->Perform([this] {
+		if (mWindow->IsHidden() && Now() == PanelMode::kWindow)
+			mWindow->Show();
+		if (mRelayout)
+			mRelayout();
+	});
+}
+
+void PanelPlacement::_Announce(const Desktop& desktop, const std::string& prefix)
+{
+	PanelMode now = PanelMode::kWindow;
+	bool docking = false;
+	mWindow->Perform([&] {
+		now = Now();
+		docking = mXEmbedWanted && now != PanelMode::kXEmbed;
+	});
+	// A tray asked to dock says where once it has.
+	if (docking)
+		return;
+	const int32 width = desktop.traySize.has_value() ? static_cast<int32>(desktop.traySize->x) : 0;
+	const int32 height = desktop.traySize.has_value() ? static_cast<int32>(desktop.traySize->y) : 0;
+	const std::string notice =
+	    prefix + panel_notice(mRequested, now, mLocation, width, height, _StripWidth());
+	if (notice == mLastNotice)
+		return;
+	mLastNotice = notice;
+	std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
+}
+
+int32 PanelPlacement::_StripWidth() const
+{
+	int32 width = 0;
+	if (mWindow->Lock()) {
+		width = mWindow->Bounds().IntegerWidth() + 1;
+		mWindow->Unlock();
+	}
+	return width;
+}
+
+bool PanelPlacement::_HasSni() const
+{
+	bool has = false;
+	mWindow->Perform([&] { has = mSni != nullptr; });
+	return has;
+}
+
+} // namespace BPrivate
