@@ -56,7 +56,6 @@ bool PanelPlacement::Start()
 	if (chosen == PanelMode::kXEmbed) {
 		// Docked once the tray has items to show, at their size.
 		mXEmbedWanted = true;
-		mDockedOwner = desktop.trayOwner;
 		return true;
 	}
 	// The items wait on the bus in the own window, so a panel that appears
@@ -125,15 +124,23 @@ void PanelPlacement::ItemsPlaced()
 	}
 	if (!mXEmbedWanted || mStopping || mViews.empty())
 		return;
-	mXEmbed = std::make_unique<XEmbedPanel>(mWindow, [this](bool docked, BPoint size) {
-		_Change([docked, size](Desktop& now) {
-			if (docked) {
-				now.traySize = size;
-			} else {
-				now.iconLost = true;
-				now.traySize.reset();
-			}
-		});
+	int32 generation = 0;
+	{
+		std::lock_guard guard(mLock);
+		generation = mIconGeneration;
+	}
+	mXEmbed = std::make_unique<XEmbedPanel>(mWindow, [this, generation](bool docked, BPoint size) {
+		std::lock_guard guard(mLock);
+		if (generation != mIconGeneration)
+			return;
+		if (docked) {
+			mDesktop.traySize = size;
+		} else {
+			mDesktop.iconLost = true;
+			mDesktop.traySize.reset();
+		}
+		mDirty = true;
+		mChanged.notify_all();
 	});
 	std::string error;
 	if (mXEmbed->Start(&error) == B_OK)
@@ -187,20 +194,31 @@ void PanelPlacement::_Reconsider()
 		mDesktop.iconLost = false;
 		mDesktop.dockError.clear();
 	}
+	unsigned long iconTray = 0;
+	std::optional<BPoint> iconSize;
+	mWindow->Perform([&] {
+		iconTray = mXEmbed ? mXEmbed->Tray() : 0;
+		if (mXEmbed && mXEmbed->Docked())
+			iconSize = mXEmbed->IconSize();
+	});
+	// A tray that let the icon go may be going itself, and another may
+	// already be there before the watch says so: the owner is asked now
+	// rather than an icon docked again with a tray that dies, or taken
+	// from a tray that just came.
+	const bool iconGone = desktop.iconLost || !desktop.dockError.empty();
+	if (iconGone || (iconTray != 0 && iconTray != desktop.trayOwner))
+		_AskTrayOwner(&desktop);
 	if (!desktop.dockError.empty())
-		mRefusedOwner = mDockedOwner;
-	if (desktop.iconLost || !desktop.dockError.empty()) {
+		mRefusedOwner = desktop.trayOwner;
+	if (iconGone || iconTray != desktop.trayOwner) {
 		_RetireXEmbed();
-		// A tray that let the icon go may be going itself: asked now
-		// rather than docked to again while it dies.
-		if (desktop.trayOwner != 0 && !XEmbedIcon::TrayOwned()) {
-			std::lock_guard guard(mLock);
-			mDesktop.trayOwner = desktop.trayOwner = 0;
-		}
+	} else if (iconSize.has_value()) {
+		// The docked icon's own size is the tray's word, whatever the
+		// watch's news wiped.
+		desktop.traySize = iconSize;
+		std::lock_guard guard(mLock);
+		mDesktop.traySize = iconSize;
 	}
-	// An icon docked with a tray that went, or another owner's.
-	if (desktop.trayOwner != mDockedOwner)
-		_RetireXEmbed();
 	// While no items are on the bus nobody tells whether a watcher came.
 	if (mRequested == PanelMode::kAuto && !_HasSni()) {
 		desktop.watcher = SniPanel::WatcherAnswers(mBusAddress);
@@ -214,21 +232,32 @@ void PanelPlacement::_Reconsider()
 		presence.trayWidth = static_cast<int32>(desktop.traySize->x);
 	presence.stripWidth = _StripWidth();
 	presence.watcher = desktop.watcher;
-	_MoveTo(choose_panel_mode(mRequested, presence), desktop.trayOwner);
+	_MoveTo(choose_panel_mode(mRequested, presence));
 	const std::string prefix = desktop.dockError.empty() ? "" : desktop.dockError + "; ";
 	_Announce(desktop, prefix);
 }
 
-void PanelPlacement::_MoveTo(PanelMode mode, unsigned long trayOwner)
+void PanelPlacement::_AskTrayOwner(Desktop* desktop)
+{
+	const unsigned long owner = XEmbedIcon::TrayOwner();
+	std::lock_guard guard(mLock);
+	if (mDesktop.trayOwner != owner) {
+		mDesktop.trayOwner = owner;
+		mDesktop.traySize.reset();
+	}
+	desktop->trayOwner = owner;
+	desktop->traySize = mDesktop.traySize;
+}
+
+void PanelPlacement::_MoveTo(PanelMode mode)
 {
 	switch (mode) {
 	case PanelMode::kXEmbed:
 		_RetireSni();
-		mWindow->Perform([this, trayOwner] {
+		mWindow->Perform([this] {
 			if (mXEmbed)
 				return;
 			mXEmbedWanted = true;
-			mDockedOwner = trayOwner;
 			ItemsPlaced();
 		});
 		return;
@@ -281,6 +310,11 @@ void PanelPlacement::_RetireXEmbed()
 	});
 	if (panel == nullptr)
 		return;
+	{
+		std::lock_guard guard(mLock);
+		mIconGeneration++;
+		mDesktop.iconLost = false;
+	}
 	panel->Stop();
 	std::unique_ptr<XEmbedPanel> gone;
 	mWindow->Perform([&] { gone = std::move(mXEmbed); });

@@ -87,7 +87,9 @@ private:
 	void _Change(const std::function<void(Desktop&)>& change);
 	void _RunMoves();
 	void _Reconsider();
-	void _MoveTo(PanelMode mode, unsigned long trayOwner);
+	void _MoveTo(PanelMode mode);
+	// The owner of the tray selection as it is now, learned at once.
+	void _AskTrayOwner(Desktop* desktop);
 	void _StartSni(bool inPanel);
 	void _RetireSni();
 	void _RetireXEmbed();
@@ -119,8 +121,11 @@ private:
 	bool mQuit = false;
 	std::thread mMoves;
 
+	// Each icon docked is one more: what an icon retired still says is
+	// not heard. Changed with mLock held.
+	int32 mIconGeneration = 0;
+
 	// The moves' thread's own.
-	unsigned long mDockedOwner = 0;
 	unsigned long mRefusedOwner = 0;
 	std::string mLastNotice;
 };

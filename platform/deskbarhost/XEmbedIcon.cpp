@@ -106,13 +106,18 @@ XEmbedIcon::~XEmbedIcon()
 
 bool XEmbedIcon::TrayOwned(const char* displayName)
 {
+	return TrayOwner(displayName) != 0;
+}
+
+unsigned long XEmbedIcon::TrayOwner(const char* displayName)
+{
 	Display* display = XOpenDisplay(displayName);
 	if (display == nullptr)
-		return false;
+		return 0;
 	const Atom selection = XInternAtom(display, tray_selection(display).c_str(), False);
-	const bool owned = XGetSelectionOwner(display, selection) != None;
+	const ::Window owner = XGetSelectionOwner(display, selection);
 	XCloseDisplay(display);
-	return owned;
+	return owner;
 }
 
 namespace {
@@ -399,6 +404,11 @@ BRect XEmbedIcon::ScreenFrame() const
 unsigned long XEmbedIcon::Window() const
 {
 	return mState->window;
+}
+
+unsigned long XEmbedIcon::Tray() const
+{
+	return mState->tray;
 }
 
 } // namespace BPrivate

@@ -43,6 +43,8 @@ public:
 	// Whether some client owns the system tray selection of the display's
 	// default screen ($DISPLAY when display is null).
 	static bool TrayOwned(const char* display = nullptr);
+	// That owner's window, 0 for none.
+	static unsigned long TrayOwner(const char* display = nullptr);
 
 	// Opens the display, makes the icon window of that size and asks the
 	// tray to dock it. B_ERROR with error saying why.
@@ -55,6 +57,8 @@ public:
 	BRect ScreenFrame() const;
 	// The window's X id, 0 before Start.
 	unsigned long Window() const;
+	// The tray it asked to dock with, 0 before Start.
+	unsigned long Tray() const;
 
 private:
 	struct State;

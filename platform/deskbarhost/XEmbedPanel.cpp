@@ -30,7 +30,7 @@ status_t XEmbedPanel::Start(std::string* error)
 	hooks.docked = [this](bool docked) { _Docked(docked); };
 	hooks.resized = [this] {
 		if (mDocked && mPlaced)
-			mPlaced(true, _IconSize());
+			mPlaced(true, IconSize());
 	};
 	mIcon = std::make_unique<XEmbedIcon>(std::move(hooks));
 	int32 width = 0;
@@ -64,6 +64,11 @@ void XEmbedPanel::Stop()
 		mIcon->Stop();
 }
 
+unsigned long XEmbedPanel::Tray() const
+{
+	return mIcon ? mIcon->Tray() : 0;
+}
+
 BPoint XEmbedPanel::_StripOrigin() const
 {
 	// The pixels sit at the icon's left, centred vertically.
@@ -88,13 +93,11 @@ void XEmbedPanel::_Docked(bool docked)
 		return;
 	if (docked && !mWindow->IsHidden())
 		mWindow->Hide();
-	else if (!docked && mWindow->IsHidden())
-		mWindow->Show();
 	if (mPlaced)
-		mPlaced(docked, _IconSize());
+		mPlaced(docked, IconSize());
 }
 
-BPoint XEmbedPanel::_IconSize() const
+BPoint XEmbedPanel::IconSize() const
 {
 	const BRect icon = mIcon->ScreenFrame();
 	return BPoint(icon.Width() + 1, icon.Height() + 1);

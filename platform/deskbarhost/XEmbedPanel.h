@@ -1,8 +1,8 @@
 // The tray docked in the panel's system tray: the tray window hidden, its
 // pixels shown by an XEmbedIcon, the pointer on the icon delivered to the
 // tray window, which is kept where its pixels are on the screen so that the
-// items' menus and popups open beside the icon. When the tray goes, the
-// tray window is shown again.
+// items' menus and popups open beside the icon. When the tray goes, where
+// the tray window goes is its placement's to say.
 //
 // Stop from a thread other than the tray window's.
 #ifndef _XEMBED_PANEL_H
@@ -42,6 +42,10 @@ public:
 	void Stop();
 
 	bool Docked() const { return mDocked; }
+	// The tray the icon asked to dock with; 0 when it could not ask.
+	unsigned long Tray() const;
+	// The size the tray gave the icon.
+	BPoint IconSize() const;
 	// In the tray window's thread, after the host placed the window: back
 	// under the icon while docked.
 	void KeepUnderIcon();
@@ -50,7 +54,6 @@ private:
 	void _Pointer(uint32 what, BPoint where, uint32 buttons, bool inside);
 	void _Docked(bool docked);
 	BPoint _StripOrigin() const;
-	BPoint _IconSize() const;
 	void _RunPixelUpdates();
 
 	TrayWindow* mWindow;
