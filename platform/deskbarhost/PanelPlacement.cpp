@@ -225,14 +225,7 @@ void PanelPlacement::_Reconsider()
 		std::lock_guard guard(mLock);
 		mDesktop.watcher = desktop.watcher;
 	}
-	PanelPresence presence;
-	presence.xDisplay = mTrayWatch != nullptr;
-	presence.trayOwner = desktop.trayOwner != 0 && desktop.trayOwner != mRefusedOwner;
-	if (desktop.traySize.has_value())
-		presence.trayWidth = static_cast<int32>(desktop.traySize->x);
-	presence.stripWidth = _StripWidth();
-	presence.watcher = desktop.watcher;
-	_MoveTo(choose_panel_mode(mRequested, presence));
+	_MoveTo(choose_panel_mode(mRequested, _Presence(desktop)));
 	const std::string prefix = desktop.dockError.empty() ? "" : desktop.dockError + "; ";
 	_Announce(desktop, prefix);
 }
@@ -341,24 +334,30 @@ void PanelPlacement::_Announce(const Desktop& desktop, const std::string& prefix
 	// A tray asked to dock says where once it has.
 	if (docking)
 		return;
-	const int32 width = desktop.traySize.has_value() ? static_cast<int32>(desktop.traySize->x) : 0;
-	const int32 height = desktop.traySize.has_value() ? static_cast<int32>(desktop.traySize->y) : 0;
 	const std::string notice =
-	    prefix + panel_notice(mRequested, now, mLocation, width, height, _StripWidth());
+	    prefix + panel_notice(mRequested, now, mLocation, _Presence(desktop));
 	if (notice == mLastNotice)
 		return;
 	mLastNotice = notice;
 	std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
 }
 
-int32 PanelPlacement::_StripWidth() const
+PanelPresence PanelPlacement::_Presence(const Desktop& desktop) const
 {
-	int32 width = 0;
+	PanelPresence presence;
+	presence.xDisplay = mTrayWatch != nullptr;
+	presence.trayOwner = desktop.trayOwner != 0 && desktop.trayOwner != mRefusedOwner;
+	if (desktop.traySize.has_value()) {
+		presence.trayWidth = static_cast<int32>(desktop.traySize->x);
+		presence.trayHeight = static_cast<int32>(desktop.traySize->y);
+	}
 	if (mWindow->Lock()) {
-		width = mWindow->Bounds().IntegerWidth() + 1;
+		presence.stripWidth = mWindow->Bounds().IntegerWidth() + 1;
+		presence.stripHeight = mWindow->Bounds().IntegerHeight() + 1;
 		mWindow->Unlock();
 	}
-	return width;
+	presence.watcher = desktop.watcher;
+	return presence;
 }
 
 bool PanelPlacement::_HasSni() const

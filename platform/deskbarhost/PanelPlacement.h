@@ -95,7 +95,8 @@ private:
 	void _RetireXEmbed();
 	void _BackToWindow();
 	void _Announce(const Desktop& desktop, const std::string& prefix);
-	int32 _StripWidth() const;
+	// What the desktop said, beside the strip's own size.
+	PanelPresence _Presence(const Desktop& desktop) const;
 	bool _HasSni() const;
 
 	TrayWindow* mWindow;

@@ -11,6 +11,9 @@ using BPrivate::PanelPresence;
 namespace {
 
 constexpr int32 kStrip = 62;
+constexpr int32 kStripHeight = 21;
+// What xfce4-panel's tray gives: the strip's width, its own height.
+constexpr int32 kTrayHeight = 22;
 
 // What the desktop offers, as a row of the table reads it.
 struct Desktop
@@ -20,6 +23,7 @@ struct Desktop
 	bool trayOwner;
 	std::optional<int32> trayWidth;
 	bool watcher;
+	int32 trayHeight = kTrayHeight;
 };
 
 PanelPresence presence_of(const Desktop& desktop)
@@ -28,7 +32,9 @@ PanelPresence presence_of(const Desktop& desktop)
 	presence.xDisplay = desktop.xDisplay;
 	presence.trayOwner = desktop.trayOwner;
 	presence.trayWidth = desktop.trayWidth;
+	presence.trayHeight = desktop.trayHeight;
 	presence.stripWidth = kStrip;
+	presence.stripHeight = kStripHeight;
 	presence.watcher = desktop.watcher;
 	return presence;
 }
@@ -97,6 +103,16 @@ TEST(PanelChoice, EveryCombinationOfWhatIsPresent)
 	     PanelMode::kXEmbed,
 	     PanelMode::kXEmbed,
 	     PanelMode::kSni},
+	    // lxqt-panel's tray: a square wider than the strip, drawn scaled
+	    // down to its icon size.
+	    {{"square tray, watcher", true, true, 128, true, 128},
+	     PanelMode::kSni,
+	     PanelMode::kXEmbed,
+	     PanelMode::kSni},
+	    {{"square tray", true, true, 128, false, 128},
+	     PanelMode::kXEmbed,
+	     PanelMode::kXEmbed,
+	     PanelMode::kWindow},
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.desktop.name);
@@ -154,34 +170,38 @@ TEST(PanelChoice, AHeadlessHostTakesAPanelOnlyWhenNamed)
 
 TEST(PanelChoice, TheNoticeSaysWhereTheHostIs)
 {
+	const std::optional<int32> kUnsaid;
 	const struct
 	{
 		PanelMode requested;
 		PanelMode chosen;
-		// The size the tray gave (0 x 0 before it said), what the strip needs.
-		int32 iconWidth;
-		int32 stripWidth;
+		// The size the tray gave, none before it said.
+		std::optional<int32> iconWidth;
+		int32 iconHeight;
 		const char* notice;
 	} kCases[] = {
-	    {PanelMode::kAuto, PanelMode::kXEmbed, 80, 0, "in the panel's tray (XEmbed, 80x22)"},
-	    {PanelMode::kAuto, PanelMode::kXEmbed, 80, 80, "in the panel's tray (XEmbed, 80x22)"},
-	    {PanelMode::kAuto, PanelMode::kXEmbed, 80, 81,
-	     "in the panel's tray (XEmbed, 80x22, cropped: the strip needs 81)"},
-	    {PanelMode::kAuto, PanelMode::kSni, 0, 66, "in the panel as a StatusNotifierItem"},
-	    {PanelMode::kAuto, PanelMode::kSni, 80, 66, "in the panel as a StatusNotifierItem"},
-	    {PanelMode::kAuto, PanelMode::kSni, 22, 66,
-	     "in the panel as a StatusNotifierItem (the tray gave 22x22, the strip needs 66)"},
-	    {PanelMode::kAuto, PanelMode::kWindow, 0, 66,
+	    {PanelMode::kAuto, PanelMode::kXEmbed, 80, 22, "in the panel's tray (XEmbed, 80x22)"},
+	    {PanelMode::kXEmbed, PanelMode::kXEmbed, kStrip, 22, "in the panel's tray (XEmbed, 62x22)"},
+	    {PanelMode::kAuto, PanelMode::kXEmbed, kStrip - 1, 22,
+	     "in the panel's tray (XEmbed, 61x22; the strip needs 62x21)"},
+	    {PanelMode::kAuto, PanelMode::kXEmbed, 128, 128,
+	     "in the panel's tray (XEmbed, 128x128; the strip needs 62x21)"},
+	    {PanelMode::kAuto, PanelMode::kSni, kUnsaid, 0, "in the panel as a StatusNotifierItem"},
+	    {PanelMode::kAuto, PanelMode::kSni, 80, 22, "in the panel as a StatusNotifierItem"},
+	    {PanelMode::kAuto, PanelMode::kSni, 24, 24,
+	     "in the panel as a StatusNotifierItem (the tray gave 24x24; the strip needs 62x21)"},
+	    {PanelMode::kAuto, PanelMode::kWindow, kUnsaid, 0,
 	     "own window at left-bottom (no panel tray found)"},
-	    {PanelMode::kSni, PanelMode::kWindow, 0, 66,
+	    {PanelMode::kSni, PanelMode::kWindow, kUnsaid, 0,
 	     "own window at left-bottom (no panel tray found)"},
-	    {PanelMode::kWindow, PanelMode::kWindow, 0, 66, "own window at left-bottom"},
+	    {PanelMode::kWindow, PanelMode::kWindow, kUnsaid, 0, "own window at left-bottom"},
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.notice);
-		const int32 iconHeight = entry.iconWidth > 0 ? 22 : 0;
-		EXPECT_EQ(BPrivate::panel_notice(entry.requested, entry.chosen, B_DESKBAR_LEFT_BOTTOM,
-		                                 entry.iconWidth, iconHeight, entry.stripWidth),
-		          entry.notice);
+		const PanelPresence presence =
+		    presence_of({"", true, true, entry.iconWidth, false, entry.iconHeight});
+		EXPECT_EQ(
+		    BPrivate::panel_notice(entry.requested, entry.chosen, B_DESKBAR_LEFT_BOTTOM, presence),
+		    entry.notice);
 	}
 }

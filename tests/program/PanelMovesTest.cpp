@@ -78,16 +78,18 @@ protected:
 		AddItem();
 	}
 
-	// The width the strip asks the tray for.
-	int StripWidth()
+	// The size the strip asks the tray for.
+	BPoint StripSize()
 	{
 		BWindow* tray = host().TrayWindow();
 		if (!tray->Lock())
-			return 0;
-		const int width = tray->Bounds().IntegerWidth() + 1;
+			return BPoint(0, 0);
+		const BPoint size(tray->Bounds().IntegerWidth() + 1, tray->Bounds().IntegerHeight() + 1);
 		tray->Unlock();
-		return width;
+		return size;
 	}
+
+	int StripWidth() { return static_cast<int>(StripSize().x); }
 
 	// Takes the icon's next dock request and embeds it at that size.
 	testing::AssertionResult Dock(FakeTray& tray, int width, int height)
@@ -177,14 +179,14 @@ TEST_F(PanelMovesTest, ATrayTooNarrowLeavesTheStripToTheWatcher)
 	ASSERT_TRUE(tray.Owns());
 	mWatcher.Appear();
 	StartInAuto();
-	const int strip = StripWidth();
-	ASSERT_GT(strip, kNarrowSide);
+	ASSERT_GT(StripWidth(), kNarrowSide);
+	const std::string strip =
+	    Size(static_cast<int>(StripSize().x), static_cast<int>(StripSize().y));
 	const std::string narrow = Size(kNarrowSide, kNarrowSide);
 
 	ASSERT_TRUE(Dock(tray, kNarrowSide, kNarrowSide));
 	ASSERT_TRUE(MovesTo(PanelMode::kSni, "in the panel as a StatusNotifierItem (the tray gave " +
-	                                         narrow + ", the strip needs " + std::to_string(strip) +
-	                                         ")"));
+	                                         narrow + "; the strip needs " + strip + ")"));
 	EXPECT_TRUE(eventually([&] { return !mWatcher.Registered().empty(); }))
 	    << "the item never registered with the watcher";
 	EXPECT_FALSE(TrayOnScreen());
@@ -192,8 +194,7 @@ TEST_F(PanelMovesTest, ATrayTooNarrowLeavesTheStripToTheWatcher)
 	mWatcher.Vanish();
 	ASSERT_TRUE(Dock(tray, kNarrowSide, kNarrowSide)) << "the tray was not asked again";
 	ASSERT_TRUE(MovesTo(PanelMode::kXEmbed, "in the panel's tray (XEmbed, " + narrow +
-	                                            ", cropped: the strip needs " +
-	                                            std::to_string(strip) + ")"));
+	                                            "; the strip needs " + strip + ")"));
 	EXPECT_FALSE(TrayOnScreen());
 }
 
