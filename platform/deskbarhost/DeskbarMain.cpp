@@ -124,16 +124,21 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	return result;
 }
 
-// A virtual screen of the size asked, or the display the environment offers.
-status_t set_up_display(const DeskbarOptions& options, std::string* notice)
+// A virtual screen of the size asked, or the display the environment offers;
+// headless says which came.
+status_t set_up_display(const DeskbarOptions& options, std::string* notice, bool* headless)
 {
 	notice->clear();
+	*headless = true;
 	if (options.screenWidth > 0) {
 		return DisplayServer::Default().SetBackend(
 		    std::make_unique<HeadlessBackend>(options.screenWidth, options.screenHeight));
 	}
-	return install_display_backend(DisplayServer::Default(), options.headless, options.scale,
-	                               notice);
+	const status_t status =
+	    install_display_backend(DisplayServer::Default(), options.headless, options.scale, notice);
+	// Only a virtual screen comes with a reason, or when forced.
+	*headless = options.headless || !notice->empty();
+	return status;
 }
 
 // The name the help shows, without the directory it was started from.
@@ -231,7 +236,8 @@ int main(int argc, char** argv)
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	std::string notice;
-	if (set_up_display(options, &notice) != B_OK)
+	bool headless = true;
+	if (set_up_display(options, &notice, &headless) != B_OK)
 		return fail("cannot set up the display");
 	if (!notice.empty())
 		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
@@ -240,7 +246,7 @@ int main(int argc, char** argv)
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;
 	hostOptions.items = options.items;
-	hostOptions.panel = options.panel;
+	hostOptions.panel = panel_mode_for_display(options.panel, headless);
 	hostOptions.readyDescriptor = readyDescriptor;
 	// A script may run beside the user's own Deskbar: it then keeps to itself.
 	hostOptions.serveSocket = !(clock != nullptr && DeskbarClient::HostAnswers());
