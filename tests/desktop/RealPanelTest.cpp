@@ -321,6 +321,25 @@ protected:
 		return light > kReach * kReach / 2;
 	}
 
+	// The square the item offers beside the strip, drawn by the panel: the
+	// first reading alone, in its colour.
+	void ExpectTheSquare()
+	{
+		constexpr int32 kSquare = 24;
+		Box red;
+		ASSERT_TRUE(desktop::WaitUntil([&] {
+			XwdImage screen;
+			if (!Screenshot(&screen))
+				return false;
+			red = find_in_panel(screen, reddish);
+			return !red.IsEmpty();
+		})) << "the first reading never showed in the panel";
+		EXPECT_LE(red.right - red.left + 1, kSquare);
+		XwdImage screen;
+		ASSERT_TRUE(Screenshot(&screen));
+		EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+	}
+
 	// The icon's digits in the panel, once both colours are on the screen.
 	Box WaitForDigits()
 	{
@@ -393,19 +412,7 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	StartSession(kLxqt);
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	constexpr int32 kSquare = 24;
-	Box red;
-	ASSERT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		if (!Screenshot(&screen))
-			return false;
-		red = find_in_panel(screen, reddish);
-		return !red.IsEmpty();
-	})) << "the first reading never showed in the panel";
-	EXPECT_LE(red.right - red.left + 1, kSquare);
-	XwdImage screen;
-	ASSERT_TRUE(Screenshot(&screen));
-	EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
+	ExpectTheSquare();
 }
 
 // lxqt-panel's system tray gives any icon a square: with no options the
@@ -423,16 +430,7 @@ TEST_F(RealPanel, LxqtsNarrowTrayHandsTheStripToItsWatcher)
 	          std::string::npos)
 	    << said;
 	EXPECT_EQ(said.find("deskbar: in the panel's tray"), std::string::npos) << said;
-	constexpr int32 kSquare = 24;
-	Box red;
-	ASSERT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		if (!Screenshot(&screen))
-			return false;
-		red = find_in_panel(screen, reddish);
-		return !red.IsEmpty() && find_in_panel(screen, bluish).IsEmpty();
-	})) << "the square never showed alone in the panel";
-	EXPECT_LE(red.right - red.left + 1, kSquare);
+	ExpectTheSquare();
 	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
 }
 
