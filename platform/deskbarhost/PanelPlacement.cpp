@@ -3,6 +3,7 @@
 #include <SniPanel.h>
 #include <TrayOwnerWatch.h>
 #include <TrayWindow.h>
+#include <WatcherWatch.h>
 #include <XEmbedIcon.h>
 #include <XEmbedPanel.h>
 
@@ -91,6 +92,7 @@ void PanelPlacement::Stop()
 	}
 	if (mMoves.joinable())
 		mMoves.join();
+	mWatcherWatch.reset();
 	if (mTrayWatch)
 		mTrayWatch->Stop();
 	// A relayout while the panels go must not dock again.
@@ -225,9 +227,33 @@ void PanelPlacement::_Reconsider()
 		std::lock_guard guard(mLock);
 		mDesktop.watcher = desktop.watcher;
 	}
-	_MoveTo(choose_panel_mode(mRequested, _Presence(desktop)));
+	const PanelPresence presence = _Presence(desktop);
+	const PanelMode mode = choose_panel_mode(mRequested, presence);
+	_MoveTo(mode);
+	_FollowWatcher(mode == PanelMode::kXEmbed && mRequested == PanelMode::kAuto &&
+	               !tray_shows_strip(presence));
 	const std::string prefix = desktop.dockError.empty() ? "" : desktop.dockError + "; ";
 	_Announce(desktop, prefix);
+}
+
+void PanelPlacement::_FollowWatcher(bool follow)
+{
+	if (!follow) {
+		mWatcherWatch.reset();
+		return;
+	}
+	if (mWatcherWatch)
+		return;
+	mWatcherWatch = std::make_unique<WatcherWatch>(
+	    [this](bool present) { _Change([present](Desktop& now) { now.watcher = present; }); });
+	std::string error;
+	if (mWatcherWatch->Start(mBusAddress, &error) != B_OK) {
+		mWatcherWatch.reset();
+		return;
+	}
+	// One that came before the watch listened.
+	if (SniPanel::WatcherAnswers(mBusAddress))
+		_Change([](Desktop& now) { now.watcher = true; });
 }
 
 void PanelPlacement::_AskTrayOwner(Desktop* desktop)

@@ -35,6 +35,7 @@ namespace BPrivate {
 class SniPanel;
 class TrayOwnerWatch;
 class TrayWindow;
+class WatcherWatch;
 class XEmbedPanel;
 
 class PanelPlacement
@@ -88,6 +89,9 @@ private:
 	void _RunMoves();
 	void _Reconsider();
 	void _MoveTo(PanelMode mode);
+	// A tray that crops the strip while no watcher is there leaves it for
+	// one that comes: followed then, and only then.
+	void _FollowWatcher(bool follow);
 	// The owner of the tray selection as it is now, learned at once.
 	void _AskTrayOwner(Desktop* desktop);
 	void _StartSni(bool inPanel);
@@ -128,6 +132,7 @@ private:
 
 	// The moves' thread's own.
 	unsigned long mRefusedOwner = 0;
+	std::unique_ptr<WatcherWatch> mWatcherWatch;
 	std::string mLastNotice;
 };
 

@@ -172,7 +172,8 @@ TEST_F(PanelMovesTest, ATrayThatComesLaterIsJoinedAndOneThatGoesGivesTheItemBack
 }
 
 // A tray that gives the strip too narrow a size leaves it to the watcher;
-// the watcher going hands it back to the tray, cropped, not to nothing.
+// the watcher going hands it back to the tray, cropped, not to nothing, and
+// one coming back takes it again.
 TEST_F(PanelMovesTest, ATrayTooNarrowLeavesTheStripToTheWatcher)
 {
 	FakeTray tray(mDisplay);
@@ -196,6 +197,12 @@ TEST_F(PanelMovesTest, ATrayTooNarrowLeavesTheStripToTheWatcher)
 	ASSERT_TRUE(MovesTo(PanelMode::kXEmbed, "in the panel's tray (XEmbed, " + narrow +
 	                                            "; the strip needs " + strip + ")"));
 	EXPECT_FALSE(TrayOnScreen());
+
+	// A watcher that comes takes the strip from the cropping tray.
+	mWatcher.Appear();
+	ASSERT_TRUE(MovesTo(PanelMode::kSni, "in the panel as a StatusNotifierItem (the tray gave " +
+	                                         narrow + "; the strip needs " + strip + ")"));
+	EXPECT_TRUE(eventually([&] { return mWatcher.Registered().size() == 2; }));
 }
 
 // A tray that goes leaves the item to the watcher there, and a tray that
