@@ -349,13 +349,16 @@ void PanelPlacement::_BackToWindow()
 	});
 }
 
-void PanelPlacement::_Announce(const Desktop& desktop, const std::string& prefix)
+void PanelPlacement::_Announce(Desktop desktop, const std::string& prefix)
 {
 	PanelMode now = PanelMode::kWindow;
 	bool docking = false;
 	mWindow->Perform([&] {
 		now = Now();
 		docking = mXEmbedWanted && now != PanelMode::kXEmbed;
+		// Docked since the desktop was read: the icon knows its size.
+		if (now == PanelMode::kXEmbed)
+			desktop.traySize = mXEmbed->IconSize();
 	});
 	// A tray asked to dock says where once it has.
 	if (docking)

@@ -98,7 +98,7 @@ private:
 	void _RetireSni();
 	void _RetireXEmbed();
 	void _BackToWindow();
-	void _Announce(const Desktop& desktop, const std::string& prefix);
+	void _Announce(Desktop desktop, const std::string& prefix);
 	// What the desktop said, beside the strip's own size.
 	PanelPresence _Presence(const Desktop& desktop) const;
 	bool _HasSni() const;
