@@ -4,6 +4,7 @@
 #include <DisplayServer.h>
 #include <IconPixmap.h>
 #include <InterfaceDefs.h>
+#include <LedText.h>
 #include <PopUpMenu.h>
 #include <PopUpMenuCatcher.h>
 #include <StatusNotifierItem.h>
@@ -241,8 +242,12 @@ void SniPanel::_UpdateIcons()
 	Surface pixels;
 	if (shown.empty() || DisplayServer::Default().ReadWindow(token, &pixels) != B_OK)
 		return;
-	for (const Shown& entry : shown)
-		entry.item->SetIcon(IconPixmap::FromWindow(pixels, entry.frame));
+	// The text is read back from the pixels, the only thing the item shows.
+	for (const Shown& entry : shown) {
+		const IconPixmap strip = IconPixmap::FromWindow(pixels, entry.frame);
+		if (entry.item->SetIcon(strip))
+			entry.item->SetText(LedText::Read(strip));
+	}
 }
 
 void SniPanel::_RunIconUpdates()

@@ -1,6 +1,7 @@
 #include <StatusNotifierItem.h>
 
 #include <Errors.h>
+#include <LedText.h>
 
 #include <cstring>
 
@@ -90,10 +91,23 @@ struct StatusNotifierItem::Calls
 		if (result >= 0)
 			result = sd_bus_message_append(reply, "a(iiay)", 0);
 		if (result >= 0)
-			result = sd_bus_message_append(reply, "ss", item_of(self)->mTitle.c_str(), "");
+			result = sd_bus_message_append(reply, "ss", item_of(self)->mTitle.c_str(),
+			                               item_of(self)->Text().c_str());
 		if (result >= 0)
 			result = sd_bus_message_close_container(reply);
 		return result;
+	}
+
+	static int Label(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+	                 void* self, sd_bus_error*)
+	{
+		return String(reply, item_of(self)->Text().c_str());
+	}
+
+	static int LabelGuide(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+	                      void* self, sd_bus_error*)
+	{
+		return String(reply, LedText::Guide(item_of(self)->Text()).c_str());
 	}
 
 	static int Activate(sd_bus_message* call, void* self, sd_bus_error*)
@@ -183,7 +197,10 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 	    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", Calls::NoPixmaps, 0,
 	                    SD_BUS_VTABLE_PROPERTY_CONST),
 	    SD_BUS_PROPERTY("AttentionMovieName", "s", Calls::Empty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-	    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", Calls::ToolTip, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", Calls::ToolTip, 0, 0),
+	    // The text beside the icon in hosts that show one (and no tooltip).
+	    SD_BUS_PROPERTY("XAyatanaLabel", "s", Calls::Label, 0, 0),
+	    SD_BUS_PROPERTY("XAyatanaLabelGuide", "s", Calls::LabelGuide, 0, 0),
 	    SD_BUS_PROPERTY(
 	        "ItemIsMenu", "b",
 	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
@@ -201,6 +218,7 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 	    SD_BUS_SIGNAL("NewIcon", "", 0),
 	    SD_BUS_SIGNAL("NewToolTip", "", 0),
 	    SD_BUS_SIGNAL("NewStatus", "s", 0),
+	    SD_BUS_SIGNAL("XAyatanaNewLabel", "ss", 0),
 	    SD_BUS_VTABLE_END,
 	};
 	status_t status = mLoop.Open(address, error);
@@ -237,21 +255,44 @@ void StatusNotifierItem::Stop()
 	mLoop.Stop();
 }
 
-void StatusNotifierItem::SetIcon(const IconPixmap& strip)
+bool StatusNotifierItem::SetIcon(const IconPixmap& strip)
 {
 	{
 		std::lock_guard guard(mIconLock);
 		if (strip == mIcon)
-			return;
+			return false;
 		mIcon = strip;
 	}
 	mLoop.Perform([](sd_bus* bus) { sd_bus_emit_signal(bus, kPath, kInterface, "NewIcon", ""); });
+	return true;
 }
 
 IconPixmap StatusNotifierItem::Icon() const
 {
 	std::lock_guard guard(mIconLock);
 	return mIcon;
+}
+
+void StatusNotifierItem::SetText(const std::string& text)
+{
+	{
+		std::lock_guard guard(mIconLock);
+		if (text == mText)
+			return;
+		mText = text;
+	}
+	const std::string guide = LedText::Guide(text);
+	mLoop.Perform([&](sd_bus* bus) {
+		sd_bus_emit_signal(bus, kPath, kInterface, "XAyatanaNewLabel", "ss", text.c_str(),
+		                   guide.c_str());
+		sd_bus_emit_signal(bus, kPath, kInterface, "NewToolTip", "");
+	});
+}
+
+std::string StatusNotifierItem::Text() const
+{
+	std::lock_guard guard(mIconLock);
+	return mText;
 }
 
 void StatusNotifierItem::_Register(sd_bus* bus)

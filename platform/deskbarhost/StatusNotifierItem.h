@@ -58,9 +58,14 @@ public:
 	void Stop();
 
 	// The strip as drawn; hosts learn of it (NewIcon) only when its pixels
-	// changed.
-	void SetIcon(const IconPixmap& strip);
+	// changed, which the result tells.
+	bool SetIcon(const IconPixmap& strip);
 	IconPixmap Icon() const;
+	// The readings as text, plain: the label beside the icon and the
+	// tooltip's description; hosts learn of it (XAyatanaNewLabel,
+	// NewToolTip) only when it changed.
+	void SetText(const std::string& text);
+	std::string Text() const;
 
 	DbusMenuExporter& Menu() { return mMenu; }
 
@@ -80,6 +85,7 @@ private:
 
 	mutable std::mutex mIconLock;
 	IconPixmap mIcon;
+	std::string mText;
 };
 
 } // namespace BPrivate

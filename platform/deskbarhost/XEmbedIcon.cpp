@@ -4,6 +4,7 @@
 #include <InterfaceDefs.h>
 #include <View.h>
 #include <XErrorFilter.h>
+#include <XdndTarget.h>
 
 #include <algorithm>
 #include <atomic>
@@ -85,6 +86,7 @@ struct XEmbedIcon::State
 	int wakeUp = -1;
 	std::thread thread;
 	std::atomic<bool> stopping{false};
+	std::unique_ptr<XdndTarget> drops;
 
 	mutable std::mutex lock;
 	IconPixmap pixels;
@@ -194,6 +196,11 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 	const long infoData[2] = {kXEmbedVersion, kXEmbedMapped};
 	XChangeProperty(display, state.window, info, info, 32, PropModeReplace,
 	                reinterpret_cast<const unsigned char*>(infoData), 2);
+	state.drops = std::make_unique<XdndTarget>(
+	    display, state.window, [&hooks = state.hooks](BPoint where, rgb_color color) {
+		    if (hooks.colorDropped)
+			    hooks.colorDropped(where, color);
+	    });
 	// The tray going is the icon going.
 	XSelectInput(display, state.tray, StructureNotifyMask);
 
@@ -239,6 +246,8 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 				XEvent event;
 				XNextEvent(display, &event);
 				const Hooks& hooks = shared->hooks;
+				if (shared->drops->Handle(event))
+					continue;
 				switch (event.type) {
 				case ReparentNotify:
 					update_frame();

@@ -2,12 +2,14 @@
 // own, handed to the owner of _NET_SYSTEM_TRAY_S<screen> (System Tray
 // Protocol opcode 0, then XEmbed), showing the tray's pixels 1:1 at the
 // size the tray gives, vertically centred. Pointer events on it are handed
-// to the hooks in root coordinates. SDL has no call to send the dock request
+// to the hooks in root coordinates, and so are colours other programs drop
+// on it (XDND). SDL has no call to send the dock request
 // or to read the tray selection, so this speaks Xlib; one thread serves the
 // connection, SetPixels may come from any.
 #ifndef _XEMBED_ICON_H
 #define _XEMBED_ICON_H
 
+#include <GraphicsDefs.h>
 #include <IconPixmap.h>
 #include <Point.h>
 #include <Rect.h>
@@ -32,6 +34,8 @@ public:
 		std::function<void(bool docked)> docked;
 		// The tray gave the docked icon another size.
 		std::function<void()> resized;
+		// A colour dropped at a root point.
+		std::function<void(BPoint where, rgb_color color)> colorDropped;
 	};
 
 	explicit XEmbedIcon(Hooks hooks);

@@ -1,5 +1,6 @@
 #include <XEmbedPanel.h>
 
+#include <ColorDrop.h>
 #include <DisplayServer.h>
 #include <IconPixmap.h>
 #include <Surface.h>
@@ -32,6 +33,7 @@ status_t XEmbedPanel::Start(std::string* error)
 		if (mDocked && mPlaced)
 			mPlaced(true, IconSize());
 	};
+	hooks.colorDropped = [this](BPoint where, rgb_color color) { _ColorDropped(where, color); };
 	mIcon = std::make_unique<XEmbedIcon>(std::move(hooks));
 	int32 width = 0;
 	int32 height = 0;
@@ -103,21 +105,33 @@ BPoint XEmbedPanel::IconSize() const
 	return BPoint(icon.Width() + 1, icon.Height() + 1);
 }
 
-void XEmbedPanel::_Pointer(uint32 what, BPoint where, uint32 buttons, bool inside)
+int32 XEmbedPanel::_TrayUnderIcon()
 {
-	if (!mDocked)
-		return;
 	int32 token = -1;
 	if (mWindow->Lock()) {
 		// Where the pixels are, so the items place their menus and popups
-		// beside the icon.
+		// beside the icon, and a point on the icon is one on the item.
 		const BPoint origin = _StripOrigin();
 		if (mWindow->Frame().LeftTop() != origin)
 			mWindow->MoveTo(origin);
 		token = mWindow->_ServerToken();
 		mWindow->Unlock();
 	}
-	DisplayServer::Default().DeliverPointerEvent(token, what, where, buttons, inside);
+	return token;
+}
+
+void XEmbedPanel::_Pointer(uint32 what, BPoint where, uint32 buttons, bool inside)
+{
+	if (!mDocked)
+		return;
+	DisplayServer::Default().DeliverPointerEvent(_TrayUnderIcon(), what, where, buttons, inside);
+}
+
+void XEmbedPanel::_ColorDropped(BPoint where, rgb_color color)
+{
+	if (!mDocked)
+		return;
+	DisplayServer::Default().DeliverDrop(_TrayUnderIcon(), color_drop_message(color), where);
 }
 
 void XEmbedPanel::_RunPixelUpdates()

@@ -1,13 +1,15 @@
 // The tray docked in the panel's system tray: the tray window hidden, its
 // pixels shown by an XEmbedIcon, the pointer on the icon delivered to the
 // tray window, which is kept where its pixels are on the screen so that the
-// items' menus and popups open beside the icon. When the tray goes, where
-// the tray window goes is its placement's to say.
+// items' menus and popups open beside the icon; a colour dropped on the
+// icon is dropped on the item under it, as on the tray window. When the
+// tray goes, where the tray window goes is its placement's to say.
 //
 // Stop from a thread other than the tray window's.
 #ifndef _XEMBED_PANEL_H
 #define _XEMBED_PANEL_H
 
+#include <GraphicsDefs.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 
@@ -52,6 +54,9 @@ public:
 
 private:
 	void _Pointer(uint32 what, BPoint where, uint32 buttons, bool inside);
+	void _ColorDropped(BPoint where, rgb_color color);
+	// The tray window's token, the window moved under the icon first.
+	int32 _TrayUnderIcon();
 	void _Docked(bool docked);
 	BPoint _StripOrigin() const;
 	void _RunPixelUpdates();

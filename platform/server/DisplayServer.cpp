@@ -487,6 +487,23 @@ void DisplayServer::DropMessage(const BMessage& message, BPoint where, InputWait
 		latch->Wait();
 }
 
+status_t DisplayServer::DeliverDrop(int32 id, const BMessage& message, BPoint screenWhere)
+{
+	auto latch = std::make_shared<InputLatch>();
+	{
+		std::lock_guard guard(mLock);
+		Window* window = _Find(id);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		auto dropped = std::make_unique<BMessage>(message);
+		if (mark_message_dropped(dropped.get(), screenWhere, BPoint(0, 0)) != B_OK)
+			return B_ERROR;
+		_Deliver(*window, dropped.release(), latch);
+	}
+	latch->Wait();
+	return B_OK;
+}
+
 void DisplayServer::TypeKey(int32 key, const char* bytes, uint32 modifiers, InputWait wait)
 {
 	auto latch = std::make_shared<InputLatch>();

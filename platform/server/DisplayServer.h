@@ -139,6 +139,12 @@ public:
 	void DropMessage(const BMessage& message, BPoint where,
 	                 InputWait wait = InputWait::kUntilHandled);
 
+	// A drag from another program ends over the pixels a panel shows of
+	// window id (shown or not): a copy of message is dropped on it at a
+	// point of the screen, leaving the pointer where it is. Returns once the
+	// window handled it; B_BAD_VALUE for an unknown window.
+	status_t DeliverDrop(int32 id, const BMessage& message, BPoint screenWhere);
+
 	// A key typed: B_KEY_DOWN with the key code and the text it types, to
 	// the frontmost window that does not avoid focus (or the input grab).
 	void TypeKey(int32 key, const char* bytes, uint32 modifiers = 0,

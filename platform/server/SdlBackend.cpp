@@ -18,8 +18,8 @@
 
 #include <AppDefs.h>
 #include <Message.h>
-#include <TypeConstants.h>
 
+#include "ColorDrop.h"
 #include "ColorText.h"
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
@@ -58,7 +58,6 @@ constexpr const char* kSoftwareFramebufferDrivers[] = {kX11Driver, "offscreen"};
 constexpr int kDisplayOpenAttempts = 10;
 constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 constexpr char kWaylandDriver[] = "wayland";
-constexpr char kDroppedColorField[] = "RGBColor";
 constexpr char kSessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 // An address of a kind libdbus does not know: connecting to it fails at once.
 constexpr char kNoSessionBus[] = "disabled:";
@@ -792,11 +791,9 @@ void SdlBackend::_DropText(const char* text, BPoint where)
 	rgb_color color;
 	if (!parse_color_text(text, &color))
 		return;
-	BMessage drop(B_SIMPLE_DATA);
-	drop.AddData(kDroppedColorField, B_RGB_COLOR_TYPE, &color, sizeof(color));
 	std::lock_guard gate(mInputGate);
 	if (mInputOpen)
-		mServer.DropMessage(drop, where, InputWait::kNoWait);
+		mServer.DropMessage(color_drop_message(color), where, InputWait::kNoWait);
 }
 
 void SdlBackend::InputGrabChanged(bool held)

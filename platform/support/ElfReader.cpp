@@ -91,17 +91,10 @@ uint64 ElfReader::SectionTableEnd() const
 status_t ElfReader::ReadSegments(std::vector<Segment>* segments)
 {
 	segments->clear();
-	if (mStatus != B_OK)
-		return mStatus;
-	if (const status_t status = _ReadExtendedCounts(); status != B_OK)
+	std::vector<uint8> table;
+	if (const status_t status = _ReadHeaderTable(kProgramHeaders, &table); status != B_OK)
 		return status;
 	const ElfLayout& layout = *find_layout(mClass);
-	std::vector<uint8> table;
-	const status_t status =
-	    _ReadTable(mProgramOffset, mProgramEntrySize, mProgramCount, layout.segmentSize,
-	               "is cut short: its program headers lie past its end", &table);
-	if (status != B_OK)
-		return status;
 	for (uint64 i = 0; i < mProgramCount; i++) {
 		const uint64 base = i * mProgramEntrySize;
 		Segment segment;
@@ -120,17 +113,10 @@ status_t ElfReader::ReadSegments(std::vector<Segment>* segments)
 status_t ElfReader::ReadSections(std::vector<Section>* sections)
 {
 	sections->clear();
-	if (mStatus != B_OK)
-		return mStatus;
-	if (const status_t status = _ReadExtendedCounts(); status != B_OK)
+	std::vector<uint8> table;
+	if (const status_t status = _ReadHeaderTable(kSectionHeaders, &table); status != B_OK)
 		return status;
 	const ElfLayout& layout = *find_layout(mClass);
-	std::vector<uint8> table;
-	const status_t status =
-	    _ReadTable(mSectionOffset, mSectionEntrySize, mSectionCount, layout.sectionSize,
-	               "is cut short: its section headers lie past its end", &table);
-	if (status != B_OK)
-		return status;
 	for (uint64 i = 0; i < mSectionCount; i++) {
 		const uint64 base = i * mSectionEntrySize;
 		Section section;
@@ -232,6 +218,21 @@ status_t ElfReader::_ReadHeader()
 	if (mSectionOffset == 0)
 		mSectionCount = 0;
 	return B_OK;
+}
+
+status_t ElfReader::_ReadHeaderTable(HeaderTable which, std::vector<uint8>* table)
+{
+	if (mStatus != B_OK)
+		return mStatus;
+	// The counts may live in the first section header, so they are known only now.
+	if (const status_t status = _ReadExtendedCounts(); status != B_OK)
+		return status;
+	const ElfLayout& layout = *find_layout(mClass);
+	if (which == kProgramHeaders)
+		return _ReadTable(mProgramOffset, mProgramEntrySize, mProgramCount, layout.segmentSize,
+		                  "is cut short: its program headers lie past its end", table);
+	return _ReadTable(mSectionOffset, mSectionEntrySize, mSectionCount, layout.sectionSize,
+	                  "is cut short: its section headers lie past its end", table);
 }
 
 status_t ElfReader::_ReadExtendedCounts()

@@ -23,6 +23,7 @@
 
 #include "DesktopSession.h"
 #include "TraySelection.h"
+#include "XdndSource.h"
 #include "XwdImage.h"
 
 namespace {
@@ -116,6 +117,11 @@ bool reddish(rgb_color c)
 bool bluish(rgb_color c)
 {
 	return c.blue - std::max(c.red, c.green) > kMargin;
+}
+
+bool greenish(rgb_color c)
+{
+	return c.green > c.red + kMargin && c.green > c.blue + kMargin;
 }
 
 bool yellowish(rgb_color c)
@@ -321,19 +327,28 @@ protected:
 		return light > kReach * kReach / 2;
 	}
 
+	// Where pixels of a kind are in the panel, once there are some; empty
+	// when they never come.
+	Box WaitForInPanel(bool (*kind)(rgb_color))
+	{
+		Box found;
+		desktop::WaitUntil([&] {
+			XwdImage screen;
+			if (!Screenshot(&screen))
+				return false;
+			found = find_in_panel(screen, kind);
+			return !found.IsEmpty();
+		});
+		return found;
+	}
+
 	// The square the item offers beside the strip, drawn by the panel: the
 	// first reading alone, in its colour.
 	void ExpectTheSquare()
 	{
 		constexpr int32 kSquare = 24;
-		Box red;
-		ASSERT_TRUE(desktop::WaitUntil([&] {
-			XwdImage screen;
-			if (!Screenshot(&screen))
-				return false;
-			red = find_in_panel(screen, reddish);
-			return !red.IsEmpty();
-		})) << "the first reading never showed in the panel";
+		const Box red = WaitForInPanel(reddish);
+		ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
 		EXPECT_LE(red.right - red.left + 1, kSquare);
 		XwdImage screen;
 		ASSERT_TRUE(Screenshot(&screen));
@@ -510,4 +525,37 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 	const size_t back = said.find("deskbar: own window at right-top (no panel tray found)", docked);
 	ASSERT_NE(back, std::string::npos) << said;
 	EXPECT_NE(said.find("deskbar: in the panel's tray (XEmbed, ", back), std::string::npos) << said;
+}
+
+// A colour dragged from another program onto the docked strip: the source
+// finds the panel's window under the point and speaks XDND with it, as any
+// program's drag does; the panel hands it on to the icon. The item asks
+// which colour it is, and Normal Color turns the reading below its warn
+// level green.
+TEST_F(RealPanel, XfceHandsAColourDroppedOnTheStripToTheItem)
+{
+	StartSession(kXfce, "auto");
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	const Box blue = WaitForInPanel(bluish);
+	ASSERT_FALSE(blue.IsEmpty()) << "the digits never showed in the panel";
+
+	XdndSource source(mDisplay);
+	const unsigned long panel = source.TopLevelAt(blue.CentreX(), blue.CentreY());
+	ASSERT_NE(panel, 0u);
+	// xfce4-panel 4.18 hands the drop on and the icon's finish to nobody:
+	// the source hears no XdndFinished, so the drag waits for its data only.
+	const XdndSource::Outcome outcome = source.DragAndDrop(
+	    panel, blue.CentreX(), blue.CentreY(), {XdndSource::Color(0, 0xffff, 0, 0xffff)},
+	    XdndSource::Until::kDataTaken);
+	EXPECT_TRUE(outcome.statusAccepts) << "the panel refused the colour";
+	EXPECT_TRUE(outcome.dataTaken) << "nobody asked for the colour";
+	ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
+	    << "the drop opened no colour menu";
+	TypeKeys({"Down", "Return"});
+	EXPECT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		return Screenshot(&screen) && !find_in_panel(screen, greenish).IsEmpty() &&
+		       find_in_panel(screen, bluish).IsEmpty();
+	})) << "the dropped colour did not reach the digits";
 }

@@ -1,19 +1,67 @@
-// The dock request and the embedding, against a tray of the test's own on an
-// X server of the test's own.
+// The dock request, the embedding and colours dropped on the icon, against a
+// tray and a drag source of the test's own on an X server of the test's own.
 #include <XEmbedIcon.h>
 
 #include <ScopedEnvironment.h>
 #include <ScratchDirectory.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "DesktopSession.h"
 #include "FakeTray.h"
+#include "XdndSource.h"
 
 using BPrivate::XEmbedIcon;
+
+namespace {
+
+// An icon docked in a tray of the test's own, on a server of its own.
+class DockedIcon : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		const std::string program = desktop::FindProgram("Xvfb");
+		if (program.empty())
+			GTEST_SKIP() << "needs Xvfb";
+		mDisplay = mXvfb.Start(program, 640, 200, mScratch / "xvfb.log");
+		ASSERT_FALSE(mDisplay.empty());
+		mDisplayVariable = std::make_unique<ScopedEnvironment>("DISPLAY", mDisplay.c_str());
+		mTray = std::make_unique<FakeTray>(mDisplay);
+		ASSERT_TRUE(mTray->Owns());
+	}
+
+	ScratchDirectory mScratch{"calidra-xembed"};
+	desktop::Xvfb mXvfb;
+	std::string mDisplay;
+	std::unique_ptr<ScopedEnvironment> mDisplayVariable;
+	std::unique_ptr<FakeTray> mTray;
+};
+
+struct Dropped
+{
+	BPoint where;
+	rgb_color color;
+
+	bool operator==(const Dropped& other) const
+	{
+		return where == other.where && color == other.color;
+	}
+};
+
+std::ostream& operator<<(std::ostream& out, const Dropped& drop)
+{
+	return out << "(" << drop.where.x << ", " << drop.where.y << ") " << int(drop.color.red) << ","
+	           << int(drop.color.green) << "," << int(drop.color.blue) << ","
+	           << int(drop.color.alpha);
+}
+
+} // namespace
 
 TEST(XEmbedIcon, DocksWithTheTrayAndFollowsIt)
 {
@@ -55,5 +103,74 @@ TEST(XEmbedIcon, DocksWithTheTrayAndFollowsIt)
 
 	tray.Vanish();
 	EXPECT_TRUE(desktop::WaitUntil([&] { return docked == 0; })) << "the tray went unnoticed";
+	icon.Stop();
+}
+
+TEST_F(DockedIcon, TakesTheColoursOtherProgramsDropAndNothingElse)
+{
+	std::mutex lock;
+	std::vector<Dropped> dropped;
+	XEmbedIcon::Hooks hooks;
+	hooks.colorDropped = [&](BPoint where, rgb_color color) {
+		std::lock_guard guard(lock);
+		dropped.push_back({where, color});
+	};
+	XEmbedIcon icon(hooks);
+	std::string error;
+	ASSERT_EQ(icon.Start(66, 21, &error), B_OK) << error;
+	const FakeTray::DockRequest request = mTray->WaitForDock(10000);
+	ASSERT_TRUE(request.received) << "no dock request";
+	mTray->Embed(request.window, 30, 80, 22);
+
+	struct Case
+	{
+		const char* name;
+		std::vector<XdndSource::Offer> offers;
+		bool taken;
+		bool typeAccepted;
+	};
+	const XdndSource::Offer orange = XdndSource::Color(0xffff, 0x8000, 0x0000, 0xffff);
+	const Case cases[] = {
+	    {"a colour button's colour", {orange}, true, true},
+	    {"text naming a colour", {XdndSource::Text("text/plain", "#336699")}, true, true},
+	    {"utf-8 text in rgb()", {XdndSource::Text("UTF8_STRING", " rgb(1, 2, 3)\n")}, true, true},
+	    {"the colour fourth on a type list",
+	     {XdndSource::Text("image/png", "x"), XdndSource::Text("text/html", "<b>"),
+	      XdndSource::Text("text/uri-list", "file:///"), XdndSource::Color(0, 0, 0x4000, 0x8000)},
+	     true,
+	     true},
+	    {"a colour of three components", {XdndSource::ColorItems({1, 2, 3})}, false, true},
+	    {"a colour of five components", {XdndSource::ColorItems({1, 2, 3, 4, 5})}, false, true},
+	    {"a colour as bytes", {{"application/x-color", 8, "12345678"}}, false, true},
+	    {"text that names no colour", {XdndSource::Text("text/plain", "warm")}, false, true},
+	    {"only types it does not take", {XdndSource::Text("image/png", "#336699")}, false, false},
+	};
+	XdndSource source(mDisplay);
+	int x = 40;
+	for (const Case& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		const XdndSource::Outcome outcome =
+		    source.DragAndDrop(icon.Window(), x++, 10, entry.offers);
+		EXPECT_TRUE(outcome.statusSeen);
+		EXPECT_EQ(outcome.statusAccepts, entry.typeAccepted);
+		EXPECT_TRUE(outcome.finishedSeen);
+		EXPECT_EQ(outcome.finishedAccepted, entry.taken);
+	}
+
+	// A source that never answers the conversion leaves the icon waiting
+	// for nothing: the next drag is taken as any.
+	XdndSource silent(mDisplay);
+	silent.DragAndDrop(icon.Window(), 60, 11, {orange}, XdndSource::Until::kDropped);
+	const XdndSource::Outcome after =
+	    source.DragAndDrop(icon.Window(), 61, 12, {XdndSource::Text("STRING", "#0f0")});
+	EXPECT_TRUE(after.finishedAccepted);
+
+	const std::vector<Dropped> expected = {
+	    {BPoint(40, 10), {255, 128, 0, 255}}, {BPoint(41, 10), {0x33, 0x66, 0x99, 255}},
+	    {BPoint(42, 10), {1, 2, 3, 255}},     {BPoint(43, 10), {0, 0, 0x40, 0x80}},
+	    {BPoint(61, 12), {0, 255, 0, 255}},
+	};
+	std::lock_guard guard(lock);
+	EXPECT_EQ(dropped, expected);
 	icon.Stop();
 }

@@ -32,6 +32,66 @@ using BPrivate::StatusNotifierItem;
 
 namespace {
 
+// The item's signals on the bus, in the order they came: NewIcon,
+// NewToolTip, and XAyatanaNewLabel as "label:" and its text.
+class SignalLog
+{
+public:
+	explicit SignalLog(const std::string& address)
+	{
+		std::string error;
+		EXPECT_EQ(mLoop.Open(address, &error), B_OK) << error;
+		mLoop.Perform([this](sd_bus* bus) {
+			EXPECT_GE(sd_bus_add_match(bus, &mSlot,
+			                           "type='signal',interface='org.kde.StatusNotifierItem'",
+			                           Record, this),
+			          0);
+		});
+		EXPECT_EQ(mLoop.Start(), B_OK);
+	}
+
+	~SignalLog()
+	{
+		mLoop.Perform([this](sd_bus*) { mSlot = sd_bus_slot_unref(mSlot); });
+		mLoop.Stop();
+	}
+
+	std::vector<std::string> Signals()
+	{
+		std::lock_guard guard(mLock);
+		return mSignals;
+	}
+
+	size_t Count(const std::string& prefix)
+	{
+		const std::vector<std::string> signals = Signals();
+		return static_cast<size_t>(std::count_if(signals.begin(), signals.end(), [&](auto& entry) {
+			return entry.rfind(prefix, 0) == 0;
+		}));
+	}
+
+private:
+	static int Record(sd_bus_message* signal, void* self, sd_bus_error*)
+	{
+		std::string entry = sd_bus_message_get_member(signal);
+		const char* label = nullptr;
+		const char* guide = nullptr;
+		if (entry == "XAyatanaNewLabel")
+			entry = sd_bus_message_read(signal, "ss", &label, &guide) >= 0
+			            ? std::string("label:") + label
+			            : "label with no text";
+		SignalLog* log = static_cast<SignalLog*>(self);
+		std::lock_guard guard(log->mLock);
+		log->mSignals.push_back(entry);
+		return 0;
+	}
+
+	BusLoop mLoop;
+	sd_bus_slot* mSlot = nullptr;
+	std::mutex mLock;
+	std::vector<std::string> mSignals;
+};
+
 struct Pixmap
 {
 	int32 width = 0;
@@ -167,6 +227,53 @@ protected:
 	{
 		const std::vector<std::string> registered = mWatcher.Registered();
 		return registered.empty() ? "" : registered.back();
+	}
+
+	std::string StringProperty(const char* name)
+	{
+		char* value = nullptr;
+		if (sd_bus_get_property_string(mBus.Client(), Service().c_str(), StatusNotifierItem::kPath,
+		                               StatusNotifierItem::kInterface, name, nullptr, &value) < 0)
+			return "no " + std::string(name);
+		std::string text = value;
+		free(value);
+		return text;
+	}
+
+	// The tooltip's title and description, "title|description".
+	std::string ToolTip()
+	{
+		sd_bus_message* reply = nullptr;
+		const char* title = nullptr;
+		const char* description = nullptr;
+		std::string tip = "no tooltip";
+		if (sd_bus_get_property(mBus.Client(), Service().c_str(), StatusNotifierItem::kPath,
+		                        StatusNotifierItem::kInterface, "ToolTip", nullptr, &reply,
+		                        "(sa(iiay)ss)") >= 0 &&
+		    sd_bus_message_enter_container(reply, 'r', "sa(iiay)ss") > 0 &&
+		    sd_bus_message_skip(reply, "sa(iiay)") >= 0 &&
+		    sd_bus_message_read(reply, "ss", &title, &description) >= 0)
+			tip = std::string(title) + "|" + description;
+		sd_bus_message_unref(reply);
+		return tip;
+	}
+
+	// Chooses the item at the end of path in the menu the panel fetched.
+	testing::AssertionResult ChooseInPanel(const std::vector<std::string>& path)
+	{
+		sd_bus_message* layout = nullptr;
+		PanelMenuDump(&layout);
+		if (layout == nullptr)
+			return testing::AssertionFailure() << "no layout";
+		const int32 id = find_id(layout, path, 0, true);
+		sd_bus_message_unref(layout);
+		if (id <= 0)
+			return testing::AssertionFailure() << "no such item";
+		if (sd_bus_call_method(mBus.Client(), Service().c_str(), StatusNotifierItem::kMenuPath,
+		                       "com.canonical.dbusmenu", "Event", nullptr, nullptr, "isvu", id,
+		                       "clicked", "i", 0, 0) < 0)
+			return testing::AssertionFailure() << "the click was refused";
+		return testing::AssertionSuccess();
 	}
 
 	Pixmap Strip()
@@ -319,18 +426,10 @@ TEST_F(PanelItemTest, ThePanelShowsTheItemsPixelsMenuAndChoices)
 	EXPECT_EQ(Strip().height, drawn.height);
 
 	// The panel's tree is the own menu's, opened afresh for it.
-	sd_bus_message* layout = nullptr;
-	EXPECT_EQ(PanelMenuDump(&layout), ownMenu);
-	const int32 id =
-	    find_id(layout, {"Sensor Settings", "Temperature 2", "Warn Threshold", "35°"}, 0, true);
-	sd_bus_message_unref(layout);
-	ASSERT_GT(id, 0);
+	EXPECT_EQ(PanelMenuDump(), ownMenu);
 
 	// Chosen in the panel, the threshold recolours the second reading.
-	ASSERT_GE(sd_bus_call_method(mBus.Client(), Service().c_str(), StatusNotifierItem::kMenuPath,
-	                             "com.canonical.dbusmenu", "Event", nullptr, nullptr, "isvu", id,
-	                             "clicked", "i", 0, 0),
-	          0);
+	ASSERT_TRUE(ChooseInPanel({"Sensor Settings", "Temperature 2", "Warn Threshold", "35°"}));
 	Tick();
 	// Opened again, the menu is built afresh and shows the choice.
 	const std::string again = PanelMenuDump();
@@ -343,6 +442,38 @@ TEST_F(PanelItemTest, ThePanelShowsTheItemsPixelsMenuAndChoices)
 	int32 warnLevel = 0;
 	EXPECT_EQ(ReadSettings().FindInt32("TempWarnLevel", 1, &warnLevel), B_OK);
 	EXPECT_EQ(warnLevel, 35);
+}
+
+TEST_F(PanelItemTest, TheLabelAndTooltipSayTheShownReadingsAndChangeOnlyWithThem)
+{
+	SignalLog log(mBus.Address());
+	chip().PinTemperature(0, 45);
+	chip().PinTemperature(1, 38);
+	StartInPanelMode();
+	mWatcher.Appear();
+	ASSERT_TRUE(eventually([&] { return !Service().empty(); }));
+	ASSERT_TRUE(eventually([&] { return StringProperty("XAyatanaLabel") == "45° 38.0°"; }))
+	    << StringProperty("XAyatanaLabel");
+	EXPECT_EQ(StringProperty("XAyatanaLabelGuide"), "88° 88.8°");
+	EXPECT_EQ(ToolTip(), "Calidra|45° 38.0°");
+	EXPECT_TRUE(eventually([&] { return log.Count("NewToolTip") == 1; }));
+
+	// Recoloured, the strip changes and its text does not: no word of it.
+	const size_t icons = log.Count("NewIcon");
+	ASSERT_TRUE(ChooseInPanel({"Sensor Settings", "Temperature 2", "Warn Threshold", "35°"}));
+	Tick();
+	ASSERT_TRUE(eventually([&] { return log.Count("NewIcon") > icons; }));
+
+	chip().PinTemperature(0, 52);
+	Tick();
+	ASSERT_TRUE(eventually([&] { return StringProperty("XAyatanaLabel") == "52° 38.0°"; }));
+	EXPECT_EQ(ToolTip(), "Calidra|52° 38.0°");
+	ASSERT_TRUE(eventually([&] { return log.Count("NewToolTip") == 2; }));
+	const std::vector<std::string> signals = log.Signals();
+	std::vector<std::string> labels;
+	std::copy_if(signals.begin(), signals.end(), std::back_inserter(labels),
+	             [](const std::string& entry) { return entry.rfind("label", 0) == 0; });
+	EXPECT_EQ(labels, (std::vector<std::string>{"label:45° 38.0°", "label:52° 38.0°"}));
 }
 
 TEST_F(PanelItemTest, APrimaryClickInThePanelTogglesThePopupBesideIt)

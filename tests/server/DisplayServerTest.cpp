@@ -244,6 +244,26 @@ TEST_F(DisplayServerTest, ADropReachesTheWindowUnderThePointerBeforeItsMouseUp)
 	EXPECT_FALSE(second.events.back().dragging);
 }
 
+TEST_F(DisplayServerTest, ADropDeliveredToAHiddenWindowLandsThereAndLeavesThePointer)
+{
+	AddShown(&first, BRect(0, 0, 9, 9));
+	const int32 hidden = server.AddWindow(std::shared_ptr<WindowClient>(&second, [](auto*) {}),
+	                                      BRect(20, 0, 29, 9), WindowLayer::kNormal, false);
+	server.MovePointer(BPoint(3, 3));
+	const size_t firstSaw = first.events.size();
+	BMessage color(B_SIMPLE_DATA);
+	color.AddInt32("value", 7);
+
+	EXPECT_EQ(server.DeliverDrop(hidden, color, BPoint(24, 5)), B_OK);
+
+	ASSERT_EQ(second.events.size(), 1u);
+	EXPECT_EQ(second.events[0].what, uint32(B_SIMPLE_DATA));
+	EXPECT_TRUE(second.events[0].dropped);
+	EXPECT_EQ(second.events[0].where, BPoint(24, 5));
+	EXPECT_EQ(first.events.size(), firstSaw) << "the window under the pointer was told";
+	EXPECT_EQ(server.DeliverDrop(hidden + 100, color, BPoint(24, 5)), B_BAD_VALUE);
+}
+
 TEST_F(DisplayServerTest, PressesCountClicksWithinTheClickSpeed)
 {
 	AddShown(&first, BRect(0, 0, 9, 9));

@@ -78,6 +78,9 @@ private:
 	status_t _Refuse(const char* fault);
 	status_t _FindNote(const std::vector<uint8>& notes, const char* owner, uint32 type,
 	                   std::string* text);
+	enum HeaderTable { kProgramHeaders, kSectionHeaders };
+	// The whole program or section header table, after the checks both need.
+	status_t _ReadHeaderTable(HeaderTable which, std::vector<uint8>* table);
 	status_t _ReadTable(uint64 offset, uint64 entrySize, uint64 count, uint64 minimumEntrySize,
 	                    const char* fault, std::vector<uint8>* bytes);
 	uint64 _Word(const std::vector<uint8>& bytes, uint64 offset) const;
