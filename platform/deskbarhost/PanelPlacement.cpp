@@ -44,7 +44,7 @@ bool PanelPlacement::Start()
 	// With a tray there the watcher only matters once the tray said its
 	// size: it is asked then.
 	if (mRequested != PanelMode::kXEmbed && desktop.trayOwner == 0)
-		desktop.watcher = SniPanel::WatcherAnswers(mBusAddress);
+		desktop.watcher = SniPanel::WatcherAnswers(mBusAddress, &mBusAnswers);
 	PanelPresence presence;
 	presence.xDisplay = mTrayWatch != nullptr;
 	presence.trayOwner = desktop.trayOwner != 0;
@@ -61,7 +61,7 @@ bool PanelPlacement::Start()
 	}
 	// The items wait on the bus in the own window, so a panel that appears
 	// later shows them.
-	if (mRequested != PanelMode::kXEmbed) {
+	if (_WaitsOnTheBus()) {
 		mSni = std::make_unique<SniPanel>(mWindow, mBusAddress, [this](bool inPanel) {
 			_Change([inPanel](Desktop& now) { now.watcher = inPanel; });
 		});
@@ -223,7 +223,7 @@ void PanelPlacement::_Reconsider()
 	}
 	// While no items are on the bus nobody tells whether a watcher came.
 	if (mRequested == PanelMode::kAuto && !_HasSni()) {
-		desktop.watcher = SniPanel::WatcherAnswers(mBusAddress);
+		desktop.watcher = SniPanel::WatcherAnswers(mBusAddress, &mBusAnswers);
 		std::lock_guard guard(mLock);
 		mDesktop.watcher = desktop.watcher;
 	}
@@ -290,9 +290,16 @@ void PanelPlacement::_MoveTo(PanelMode mode)
 		break;
 	}
 	_RetireXEmbed();
-	if (mRequested != PanelMode::kXEmbed && !_HasSni())
+	if (_WaitsOnTheBus() && !_HasSni())
 		_StartSni(false);
 	_BackToWindow();
+}
+
+bool PanelPlacement::_WaitsOnTheBus() const
+{
+	// Without a session bus auto has the own window to offer, and nothing
+	// to say about the bus: only sni asks for it by name.
+	return mRequested == PanelMode::kSni || (mRequested == PanelMode::kAuto && mBusAnswers);
 }
 
 void PanelPlacement::_StartSni(bool inPanel)

@@ -102,6 +102,8 @@ private:
 	// What the desktop said, beside the strip's own size.
 	PanelPresence _Presence(const Desktop& desktop) const;
 	bool _HasSni() const;
+	// Whether the items wait on the bus for a watcher while in the window.
+	bool _WaitsOnTheBus() const;
 
 	TrayWindow* mWindow;
 	const PanelMode mRequested;
@@ -111,6 +113,9 @@ private:
 	// Null without an X display, or when no tray is wanted.
 	std::unique_ptr<TrayOwnerWatch> mTrayWatch;
 	bool mStartsInPanel = false;
+	// Whether the session bus answered when last asked; written before the
+	// moves' thread starts and by it.
+	bool mBusAnswers = true;
 
 	// Guarded by the tray window's lock.
 	std::unique_ptr<SniPanel> mSni;

@@ -428,7 +428,8 @@ protected:
 // Without a session bus the host starts none: none runs on its display while
 // it shows its digits, nor after it has ended.
 // The host as a user starts it, with no options: on a bare X server auto
-// finds no panel, says so, and starts no session bus to look for a watcher.
+// finds no panel, says so, and neither starts a session bus to look for a
+// watcher nor complains that there is none.
 class RealWindowUnasked : public RealWindow
 {
 protected:
@@ -443,8 +444,12 @@ TEST_P(RealWindowUnasked, AHostWithoutASessionBusStartsNone)
 	EXPECT_EQ(SessionBusProcesses(), "");
 	mHost.Stop();
 	EXPECT_EQ(SessionBusProcesses(), "");
-	EXPECT_NE(file_text(mHostLog).find("deskbar: own window at right-top (no panel tray found)"),
-	          std::string::npos);
+	const std::string said = file_text(mHostLog);
+	EXPECT_NE(said.find("deskbar: own window at right-top (no panel tray found)"),
+	          std::string::npos)
+	    << said;
+	// Nobody asked for the bus by name: its absence is no news.
+	EXPECT_EQ(said.find("session bus"), std::string::npos) << said;
 }
 
 TEST_P(RealWindow, TrayShowsTheReadingsInTheirColours)
