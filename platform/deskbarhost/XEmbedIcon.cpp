@@ -158,6 +158,50 @@ void draw(Display* display, ::Window window, const IconPixmap& pixels, int32 hei
 	XFlush(display);
 }
 
+// A tray that draws its icons itself (GNOME Shell's) keeps the pointer and
+// passes a click on as sent events: entering, the button, leaving. No
+// pointer ever rests on the icon, so the crossing is dropped and a primary
+// click opens or closes the popup, as a hover would.
+bool passed_on(const XEvent& event)
+{
+	switch (event.type) {
+	case EnterNotify:
+	case LeaveNotify:
+	case ButtonPress:
+	case ButtonRelease:
+		return event.xany.send_event != False;
+	default:
+		return false;
+	}
+}
+
+void pass_on(const XEvent& event, const XEmbedIcon::Hooks& hooks, bool* hovering)
+{
+	if (!hooks.pointer || (event.type != ButtonPress && event.type != ButtonRelease))
+		return;
+	const uint32 button = button_of(event.xbutton.button);
+	const BPoint where(event.xbutton.x_root, event.xbutton.y_root);
+	if (button == B_PRIMARY_MOUSE_BUTTON) {
+		if (event.type == ButtonRelease) {
+			*hovering = !*hovering;
+			hooks.pointer(B_MOUSE_MOVED, where, 0, *hovering);
+		}
+		return;
+	}
+	if (button == 0)
+		return;
+	// Another button as a pointer that comes, clicks and goes, which hands
+	// the menu that opens the keyboard.
+	if (event.type == ButtonPress) {
+		hooks.pointer(B_MOUSE_MOVED, where, 0, true);
+		hooks.pointer(B_MOUSE_DOWN, where, button, true);
+	} else {
+		hooks.pointer(B_MOUSE_UP, where, 0, true);
+		hooks.pointer(B_MOUSE_MOVED, where, 0, false);
+		*hovering = false;
+	}
+}
+
 } // namespace
 
 status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
@@ -240,6 +284,8 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 			if (shared->hooks.docked)
 				shared->hooks.docked(true);
 		};
+		// Whether a passed-on primary click has opened the popup.
+		bool sentHover = false;
 		while (!shared->stopping) {
 			bool redraw = false;
 			while (XPending(display) > 0) {
@@ -248,6 +294,11 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 				const Hooks& hooks = shared->hooks;
 				if (shared->drops->Handle(event))
 					continue;
+				if (passed_on(event)) {
+					update_frame();
+					pass_on(event, hooks, &sentHover);
+					continue;
+				}
 				switch (event.type) {
 				case ReparentNotify:
 					update_frame();

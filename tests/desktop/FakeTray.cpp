@@ -113,6 +113,48 @@ void FakeTray::Embed(unsigned long window, int x, int width, int height)
 	XSync(display, False);
 }
 
+void FakeTray::ForwardClick(unsigned long window, unsigned int button)
+{
+	constexpr int kAt = 5;
+	Display* display = mState->display;
+	Window child = 0;
+	int rootX = 0;
+	int rootY = 0;
+	XTranslateCoordinates(display, window, DefaultRootWindow(display), kAt, kAt, &rootX, &rootY,
+	                      &child);
+	const unsigned int held = Button1Mask << (button - Button1);
+	for (const int type : {EnterNotify, ButtonPress, ButtonRelease, LeaveNotify}) {
+		XEvent event{};
+		event.type = type;
+		if (type == EnterNotify || type == LeaveNotify) {
+			event.xcrossing = {type,
+			                   0,
+			                   True,
+			                   display,
+			                   window,
+			                   DefaultRootWindow(display),
+			                   None,
+			                   CurrentTime,
+			                   kAt,
+			                   kAt,
+			                   rootX,
+			                   rootY,
+			                   NotifyNormal,
+			                   NotifyAncestor,
+			                   False,
+			                   True,
+			                   0};
+		} else {
+			event.xbutton = {
+			    type,        0,   True, display, window, DefaultRootWindow(display),       None,
+			    CurrentTime, kAt, kAt,  rootX,   rootY,  type == ButtonRelease ? held : 0, button,
+			    True};
+		}
+		XSendEvent(display, window, False, NoEventMask, &event);
+	}
+	XSync(display, False);
+}
+
 void FakeTray::Vanish()
 {
 	XDestroyWindow(mState->display, mState->window);

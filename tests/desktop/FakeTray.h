@@ -33,6 +33,10 @@ public:
 	DockRequest WaitForDock(int timeoutMs);
 	// Reparents window into the tray at (x, 0), sized width x height.
 	void Embed(unsigned long window, int x, int width, int height);
+	// A click on the icon as a tray that draws its icons itself passes it
+	// on (GNOME Shell's): sent events, not the pointer's, entering the
+	// window, pressing and releasing the button (1 to 3) and leaving.
+	void ForwardClick(unsigned long window, unsigned int button);
 	// The tray's window destroyed, as a panel that quits.
 	void Vanish();
 

@@ -1,8 +1,10 @@
-// The host in a real panel: xfce4-panel with only its system tray, under an
-// X server of the test's own (Xvfb) and a session bus of its own, the host
-// and Calidra as built, with --panel sni. Driven with xdotool, checked with
-// xwd screenshots and the watcher's own list; every wait is for something
-// seen, with a bound.
+// The host in real panels: xfce4-panel with only its system tray,
+// lxqt-panel with only its StatusNotifierItem area, and the system trays of
+// trayer, mate-panel, tint2 and polybar, each under an X server of the
+// test's own (Xvfb) and a session bus of its own, the host and Calidra as
+// built; and waybar's tray on a headless sway. Driven with xdotool, checked
+// with xwd (or grim) screenshots and the watcher's own list; every wait is
+// for something seen, with a bound.
 #include <DeskbarExecutable.h>
 #include <FileText.h>
 #include <PrivateSessionBus.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -21,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopCountHint.h"
 #include "DesktopSession.h"
+#include "PpmImage.h"
 #include "TraySelection.h"
 #include "XdndSource.h"
 #include "XwdImage.h"
@@ -90,20 +95,25 @@ alignment=Right
 type=statusnotifier
 )";
 
-// A panel, and its configuration under $XDG_CONFIG_HOME.
+// A panel, and its configuration under $XDG_CONFIG_HOME (none where
+// configFile is null).
 struct PanelSetup
 {
 	const char* program;
-	// Without a window manager xfce4-panel waits seconds for one.
-	const char* option;
+	std::vector<std::string> arguments;
 	const char* configFile;
 	const char* config;
+	// The panel waits for a window manager's count of desktops.
+	bool wantsDesktopCount = false;
 };
 
-constexpr PanelSetup kXfce = {"xfce4-panel", "--disable-wm-check",
-                              "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelConfig};
-constexpr PanelSetup kLxqt = {"lxqt-panel", nullptr, "lxqt/panel.conf", kLxqtConfig};
-constexpr PanelSetup kLxqtTray = {"lxqt-panel", nullptr, "lxqt/panel.conf", kLxqtTrayConfig};
+// Without a window manager xfce4-panel waits seconds for one.
+const PanelSetup kXfce = {"xfce4-panel",
+                          {"--disable-wm-check"},
+                          "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+                          kPanelConfig};
+const PanelSetup kLxqt = {"lxqt-panel", {}, "lxqt/panel.conf", kLxqtConfig};
+const PanelSetup kLxqtTray = {"lxqt-panel", {}, "lxqt/panel.conf", kLxqtTrayConfig};
 
 // The colours as the panel shows them, blended where it scales the icon: a
 // channel well above the others.
@@ -142,7 +152,7 @@ struct Box
 };
 
 // Where pixels of that kind are in the panel's rows.
-Box find_in_panel(const XwdImage& screen, bool (*kind)(rgb_color))
+template <typename Image> Box find_in_panel(const Image& screen, bool (*kind)(rgb_color))
 {
 	Box box{screen.Width(), kPanelHeight, -1, -1};
 	for (int32 y = 0; y < kPanelHeight; y++) {
@@ -158,13 +168,31 @@ Box find_in_panel(const XwdImage& screen, bool (*kind)(rgb_color))
 	return box;
 }
 
+// Two readings side by side at 1:1: wider than any tray square.
+constexpr int32 kStripDigitsWidth = 50;
+
+// Waits until the panel's rows, as shoot photographs them, hold a red and a
+// blue reading; where they are in *red and *blue.
+template <typename Image>
+bool wait_for_both_readings(const std::function<bool(Image*)>& shoot, Box* red, Box* blue)
+{
+	return desktop::WaitUntil([&] {
+		Image screen;
+		if (!shoot(&screen))
+			return false;
+		*red = find_in_panel(screen, reddish);
+		*blue = find_in_panel(screen, bluish);
+		return !red->IsEmpty() && !blue->IsEmpty();
+	});
+}
+
 class RealPanel : public testing::Test
 {
 protected:
 	// Xvfb, the session bus, the panel and the host with Calidra, once the
 	// watcher has the item, or the tray (mode null: the host's default).
 	// Skips (fails under CI) without the programs.
-	void StartSession(const PanelSetup& panel, const char* mode = "sni")
+	void StartSession(const PanelSetup& panel, const char* mode = "sni", const char* board = kBoard)
 	{
 		std::string missing;
 		for (const auto& [name, path] : {std::pair{"Xvfb", &mXvfbProgram},
@@ -179,17 +207,18 @@ protected:
 		if (!missing.empty()) {
 			const std::string why =
 			    "the real-panel test needs " + missing +
-			    " (Debian: xfce4-panel, lxqt-panel, dbus-daemon; tools/install-deps); not found "
-			    "on $PATH";
+			    " (the Debian packages that tools/install-deps installs); not found on $PATH";
 			const char* ci = getenv("CI");
 			if (ci != nullptr && ci[0] != '\0')
 				FAIL() << why << ", and CI must run it";
 			GTEST_SKIP() << why;
 		}
 		const std::string config = mDirectory / "config";
-		const std::filesystem::path configFile = config + "/" + panel.configFile;
-		std::filesystem::create_directories(configFile.parent_path());
-		std::ofstream(configFile) << panel.config;
+		if (panel.configFile != nullptr) {
+			const std::filesystem::path configFile = config + "/" + panel.configFile;
+			std::filesystem::create_directories(configFile.parent_path());
+			std::ofstream(configFile) << panel.config;
+		}
 		ASSERT_EQ(mkdir((mDirectory / "runtime").c_str(), 0700), 0);
 
 		mDisplay = mXvfb.Start(mXvfbProgram, kScreenWidth, kScreenHeight, mDirectory / "xvfb.log");
@@ -204,12 +233,15 @@ protected:
 		mEnvironment = session;
 		mEnvironment.push_back("DBUS_SESSION_BUS_ADDRESS=" + mBus->Address());
 
+		if (panel.wantsDesktopCount) {
+			ASSERT_TRUE(mDesktopCount.Set(mDisplay));
+		}
 		mPanelSetup = &panel;
 		// auto docks where there is a tray, as xembed does.
 		const bool xembed = mode == nullptr || std::string(mode) != "sni";
 		ASSERT_NO_FATAL_FAILURE(StartPanel(xembed));
 		mHostLog = mDirectory / "host.log";
-		std::vector<std::string> host = {kDeskbarExecutable, "--board", kBoard, "--item",
+		std::vector<std::string> host = {kDeskbarExecutable, "--board", board, "--item",
 		                                 CALIDRA_EXECUTABLE};
 		if (mode != nullptr)
 			host.insert(host.end(), {"--panel", mode});
@@ -225,8 +257,7 @@ protected:
 	void StartPanel(bool xembed)
 	{
 		std::vector<std::string> command = {mPanelProgram};
-		if (mPanelSetup->option != nullptr)
-			command.push_back(mPanelSetup->option);
+		command.insert(command.end(), mPanelSetup->arguments.begin(), mPanelSetup->arguments.end());
 		ASSERT_TRUE(mPanel.Start(command, mEnvironment, mDirectory / "panel.log",
 		                         ChildProcess::OutputMode::kAppend));
 		ASSERT_TRUE(desktop::WaitUntil([&] { return xembed ? TrayOwned() : WatcherRuns(); }))
@@ -327,6 +358,33 @@ protected:
 		return light > kReach * kReach / 2;
 	}
 
+	// On a docked icon: the pointer on it opens the popup and leaving closes
+	// it; the secondary button opens the item's own menu, where the keys
+	// walk to a warn level of 35°, and the blue reading turns yellow.
+	void HoverThenChoose(const Box& icon, std::vector<std::string> keys)
+	{
+		std::string ignored;
+		ChildProcess::Run(
+		    {mXdotool, "mousemove", std::to_string(icon.CentreX()), std::to_string(icon.CentreY())},
+		    mEnvironment, &ignored);
+		EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; }))
+		    << "hovering opened no popup";
+		ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
+		EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
+		    << "leaving left the popup open";
+
+		Click(icon.CentreX(), icon.CentreY(), "3");
+		ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
+		    << "the secondary button opened no menu";
+		keys.push_back("Return");
+		TypeKeys(keys);
+		EXPECT_TRUE(desktop::WaitUntil([&] {
+			XwdImage screen;
+			return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
+			       find_in_panel(screen, bluish).IsEmpty();
+		})) << "the blue reading was not recoloured";
+	}
+
 	// Where pixels of a kind are in the panel, once there are some; empty
 	// when they never come.
 	Box WaitForInPanel(bool (*kind)(rgb_color))
@@ -371,6 +429,7 @@ protected:
 
 	ScratchDirectory mDirectory{"calidra-panel"};
 	desktop::Xvfb mXvfb;
+	DesktopCountHint mDesktopCount;
 	std::unique_ptr<PrivateSessionBus> mBus;
 	const PanelSetup* mPanelSetup = nullptr;
 	ChildProcess mPanel;
@@ -461,38 +520,15 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 		return;
 	Box red;
 	Box blue;
-	ASSERT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		if (!Screenshot(&screen))
-			return false;
-		red = find_in_panel(screen, reddish);
-		blue = find_in_panel(screen, bluish);
-		return !red.IsEmpty() && !blue.IsEmpty();
-	})) << "the digits never showed in the panel";
-	// 45° and 38.5° side by side at 1:1: wider than any tray square.
-	constexpr int32 kStripDigitsWidth = 50;
+	ASSERT_TRUE(wait_for_both_readings<XwdImage>(
+	    [&](XwdImage* screen) { return Screenshot(screen); }, &red, &blue))
+	    << "the digits never showed in the panel";
 	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth);
 	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
 
-	std::string ignored;
-	ChildProcess::Run(
-	    {mXdotool, "mousemove", std::to_string(red.CentreX()), std::to_string(red.CentreY())},
-	    mEnvironment, &ignored);
-	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 1; }))
-	    << "hovering opened no popup";
-	ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
-	EXPECT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) == 0; }))
-	    << "leaving left the popup open";
-
-	Click(red.CentreX(), red.CentreY(), "3");
-	ASSERT_TRUE(desktop::WaitUntil([&] { return CountWindows(mHost.Pid()) >= 1; }))
-	    << "the secondary button opened no menu";
-	TypeKeys({"Down", "Right", "Down", "Down", "Right", "Down", "Right", "Down", "Return"});
-	EXPECT_TRUE(desktop::WaitUntil([&] {
-		XwdImage screen;
-		return Screenshot(&screen) && !find_in_panel(screen, yellowish).IsEmpty() &&
-		       find_in_panel(screen, bluish).IsEmpty();
-	})) << "the second reading was not recoloured";
+	HoverThenChoose(red, {"Down", "Right", "Down", "Down", "Right", "Down", "Right", "Down"});
+	if (HasFatalFailure())
+		return;
 
 	// The panel killed: the tray is back in its own window at the top right.
 	TypeKeys({"Escape"});
@@ -509,6 +545,7 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 
 	// A new panel: docked again, the strip wide at the panel's left end
 	// (the pointer away from it, or its popup opens).
+	std::string ignored;
 	ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
 	ASSERT_NO_FATAL_FAILURE(StartPanel(true));
 	EXPECT_TRUE(desktop::WaitUntil([&] {
@@ -558,4 +595,276 @@ TEST_F(RealPanel, XfceHandsAColourDroppedOnTheStripToTheItem)
 		return Screenshot(&screen) && !find_in_panel(screen, greenish).IsEmpty() &&
 		       find_in_panel(screen, bluish).IsEmpty();
 	})) << "the dropped colour did not reach the digits";
+}
+
+namespace {
+
+// trayer at the top left, as wide as its icons ask.
+const PanelSetup kTrayer = {"trayer",
+                            {"--edge", "top", "--align", "left", "--widthtype", "request",
+                             "--height", "28", "--SetDockType", "true", "--transparent", "false"},
+                            nullptr,
+                            nullptr,
+                            false};
+
+constexpr char kTint2Config[] = R"(panel_items = S
+panel_size = 100% 28
+panel_position = top center horizontal
+systray_icon_size = 0
+)";
+
+const PanelSetup kTint2 = {"tint2", {}, "tint2/tint2rc", kTint2Config, true};
+
+constexpr char kPolybarConfig[] = R"([bar/top]
+width = 100%
+height = 28
+modules-left = label
+tray-position = right
+tray-maxsize = 28
+font-0 = DejaVu Sans:size=10
+
+[module/label]
+type = custom/text
+content = polybar
+)";
+
+const PanelSetup kPolybar = {"polybar", {"top"}, "polybar/config.ini", kPolybarConfig};
+
+// mate-panel's own first layout holds its notification area.
+const PanelSetup kMate = {"mate-panel", {}, nullptr, nullptr};
+
+struct TrayCase
+{
+	const char* name;
+	const PanelSetup* panel;
+	// The tray gives the icon the width it asks; else it crops it to a
+	// square at its left end.
+	bool wide;
+
+	friend void PrintTo(const TrayCase& tray, std::ostream* out) { *out << tray.name; }
+};
+
+const TrayCase kTrays[] = {
+    {"trayer", &kTrayer, true},
+    {"mate_panel", &kMate, true},
+    {"tint2", &kTint2, false},
+    {"polybar", &kPolybar, false},
+};
+
+// The first reading, 38, blue below its warn level until the warn level is
+// made 35 (yellow); the second, 65, past its danger level (red).
+constexpr char kBlueFirstBoard[] = "sim:w83697hf,temp0=38,temp1=65";
+
+class RealTray : public RealPanel, public testing::WithParamInterface<TrayCase>
+{
+};
+
+} // namespace
+
+// The System Tray Protocol's other panels, with auto: the tray docked, wide
+// or cropped as the panel sizes icons, the tray window hidden; the pointer on
+// the icon opens the popup, the secondary button the item's own menu, and
+// Sensor Settings > Temperature 1 > Warn Threshold > 35° there recolours the
+// first reading.
+TEST_P(RealTray, DocksTheTrayAndItsMenuWorks)
+{
+	const TrayCase& tray = GetParam();
+	StartSession(*tray.panel, "auto", kBlueFirstBoard);
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	Box blue;
+	Box red;
+	ASSERT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		if (!Screenshot(&screen))
+			return false;
+		blue = find_in_panel(screen, bluish);
+		red = find_in_panel(screen, reddish);
+		return !blue.IsEmpty() && (!tray.wide || !red.IsEmpty());
+	})) << "the digits never showed in the panel";
+	if (tray.wide) {
+		EXPECT_GE(red.right - blue.left + 1, kStripDigitsWidth) << "the strip was squeezed";
+	} else {
+		EXPECT_TRUE(red.IsEmpty()) << "a square tray showed the second reading";
+		EXPECT_LE(blue.right - blue.left + 1, kPanelHeight);
+	}
+	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
+
+	HoverThenChoose(blue, {"Down", "Right", "Down", "Right", "Down", "Right", "Down"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RealTray, testing::ValuesIn(kTrays),
+                         [](const testing::TestParamInfo<TrayCase>& info) {
+	                         return std::string(info.param.name);
+                         });
+
+namespace {
+
+// sway on its headless backend: one output, no X server beside it.
+constexpr char kSwayConfig[] = R"(output HEADLESS-1 resolution 800x600
+xwayland disable
+)";
+
+// waybar at the top with only its tray, icons 21 pixels high.
+constexpr char kWaybarConfig[] = R"({"layer": "top", "position": "top", "height": 28,
+ "modules-right": ["tray"], "tray": {"icon-size": 21}})";
+constexpr char kWaybarStyle[] = R"(window#waybar { background: #303030; }
+)";
+
+// sway will not run as root: as root, the whole session (bus, compositor,
+// panel, host) runs as nobody, and its directories are nobody's.
+constexpr uid_t kNobody = 65534;
+
+class WaybarPanel : public testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		mHost.Stop();
+		mPanel.Stop();
+		mCompositor.Stop();
+		mDaemon.Stop();
+		if (HasFailure() && !mHostLog.empty())
+			std::cerr << "The host wrote:\n"
+			          << file_text(mHostLog) << "sway wrote:\n"
+			          << file_text(mDirectory / "sway.log") << "waybar wrote:\n"
+			          << file_text(mDirectory / "waybar.log");
+	}
+
+	// The bus, sway, waybar and the host with Calidra over
+	// StatusNotifierItem. Skips (fails under CI) without the programs.
+	void StartSession()
+	{
+		std::string missing;
+		for (const auto& [name, path] : {std::pair{"sway", &mSway},
+		                                 {"waybar", &mWaybar},
+		                                 {"grim", &mGrim},
+		                                 {"dbus-daemon", &mDaemonProgram},
+		                                 {"dbus-send", &mDbusSend},
+		                                 {"setpriv", &mSetpriv}}) {
+			*path = desktop::FindProgram(name);
+			if (path->empty())
+				missing += std::string(missing.empty() ? "" : ", ") + name;
+		}
+		if (!missing.empty()) {
+			const std::string why = "the waybar test needs " + missing +
+			                        " (the Debian packages that tools/install-deps installs)";
+			const char* ci = getenv("CI");
+			if (ci != nullptr && ci[0] != '\0')
+				FAIL() << why << ", and CI must run it";
+			GTEST_SKIP() << why;
+		}
+		const std::string config = mDirectory / "config";
+		const std::string runtime = mDirectory / "runtime";
+		for (const auto& [file, text] : {std::pair{"sway", kSwayConfig},
+		                                 {"waybar/config", kWaybarConfig},
+		                                 {"waybar/style.css", kWaybarStyle}}) {
+			const std::filesystem::path path = config + "/" + file;
+			std::filesystem::create_directories(path.parent_path());
+			std::ofstream(path) << text;
+		}
+		ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+		if (geteuid() == 0) {
+			mUser = {mSetpriv, "--reuid=" + std::to_string(kNobody),
+			         "--regid=" + std::to_string(kNobody), "--clear-groups"};
+			for (const auto& entry :
+			     std::filesystem::recursive_directory_iterator(mDirectory.Path()))
+				ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+			ASSERT_EQ(chown(mDirectory.Path().c_str(), kNobody, kNobody), 0);
+		}
+		const std::string bus = "unix:path=" + mDirectory / "bus";
+		mEnvironment = ChildProcess::EnvironmentWith(
+		    {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "HOME=" + mDirectory.Path(),
+		     "DBUS_SESSION_BUS_ADDRESS=" + bus},
+		    {"DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "SWAYSOCK"});
+		ASSERT_TRUE(mDaemon.Start(
+		    AsUser({mDaemonProgram, "--session", "--nofork", "--nopidfile", "--address=" + bus}),
+		    mEnvironment, mDirectory / "bus.log", ChildProcess::OutputMode::kAppend));
+
+		std::vector<std::string> compositor = mEnvironment;
+		for (const char* setting : {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=1",
+		                            "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"})
+			compositor.push_back(setting);
+		ASSERT_TRUE(mCompositor.Start(AsUser({mSway, "-c", config + "/sway"}), compositor,
+		                              mDirectory / "sway.log", ChildProcess::OutputMode::kAppend));
+		std::string display;
+		ASSERT_TRUE(desktop::WaitUntil([&] {
+			for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+				const std::string name = entry.path().filename();
+				if (name.starts_with("wayland-") && entry.is_socket())
+					display = name;
+			}
+			return !display.empty();
+		})) << "sway did not start: "
+		    << file_text(mDirectory / "sway.log");
+		mEnvironment.push_back("WAYLAND_DISPLAY=" + display);
+		ASSERT_TRUE(mPanel.Start(AsUser({mWaybar}), mEnvironment, mDirectory / "waybar.log",
+		                         ChildProcess::OutputMode::kAppend));
+		// Before the panel's watcher is there the host would open its own
+		// window on sway, at the screen's top.
+		ASSERT_TRUE(desktop::WaitUntil([&] {
+			std::string reply;
+			ChildProcess::Run(
+			    AsUser({mDbusSend, "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+			            "org.freedesktop.DBus.NameHasOwner",
+			            "string:org.kde.StatusNotifierWatcher"}),
+			    mEnvironment, &reply);
+			return reply.find("boolean true") != std::string::npos;
+		})) << "waybar's watcher never came: "
+		    << file_text(mDirectory / "waybar.log");
+		// Without an X display the host runs headless.
+		mHostLog = mDirectory / "host.log";
+		ASSERT_TRUE(mHost.Start(AsUser({kDeskbarExecutable, "--panel", "sni", "--board", kBoard,
+		                                "--item", CALIDRA_EXECUTABLE}),
+		                        mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
+	}
+
+	std::vector<std::string> AsUser(std::vector<std::string> command) const
+	{
+		command.insert(command.begin(), mUser.begin(), mUser.end());
+		return command;
+	}
+
+	bool Screenshot(PpmImage* image)
+	{
+		std::string dump;
+		std::string error;
+		return ChildProcess::Run(AsUser({mGrim, "-t", "ppm", "-"}), mEnvironment, &dump) &&
+		       image->Parse(dump, &error);
+	}
+
+	ScratchDirectory mDirectory{"calidra-waybar"};
+	std::vector<std::string> mUser;
+	std::vector<std::string> mEnvironment;
+	ChildProcess mDaemon;
+	ChildProcess mCompositor;
+	ChildProcess mPanel;
+	ChildProcess mHost;
+	std::string mHostLog;
+	std::string mSway;
+	std::string mWaybar;
+	std::string mGrim;
+	std::string mDaemonProgram;
+	std::string mDbusSend;
+	std::string mSetpriv;
+};
+
+} // namespace
+
+// waybar on a headless sway, with no X server at all: the host runs
+// headless and the item is a StatusNotifierItem; waybar draws the strip,
+// both readings side by side in their colours.
+TEST_F(WaybarPanel, DrawsTheStripWide)
+{
+	StartSession();
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	Box red;
+	Box blue;
+	ASSERT_TRUE(wait_for_both_readings<PpmImage>(
+	    [&](PpmImage* screen) { return Screenshot(screen); }, &red, &blue))
+	    << "the digits never showed in the panel";
+	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth) << "the strip was squeezed";
+	EXPECT_NE(file_text(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
+	          std::string::npos);
 }

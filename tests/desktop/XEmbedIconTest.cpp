@@ -5,8 +5,13 @@
 #include <ScopedEnvironment.h>
 #include <ScratchDirectory.h>
 
+#include <AppDefs.h>
+#include <View.h>
+
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,21 @@ protected:
 	std::string mDisplay;
 	std::unique_ptr<ScopedEnvironment> mDisplayVariable;
 	std::unique_ptr<FakeTray> mTray;
+
+	// Starts the icon and embeds it in the tray at (30, 0), 80 x 22; its
+	// window, or 0 when it asked the tray for nothing.
+	unsigned long Dock(XEmbedIcon* icon)
+	{
+		std::string error;
+		if (icon->Start(66, 21, &error) != B_OK) {
+			ADD_FAILURE() << error;
+			return 0;
+		}
+		const FakeTray::DockRequest request = mTray->WaitForDock(10000);
+		if (request.received)
+			mTray->Embed(request.window, 30, 80, 22);
+		return request.received ? request.window : 0;
+	}
 };
 
 struct Dropped
@@ -116,11 +136,8 @@ TEST_F(DockedIcon, TakesTheColoursOtherProgramsDropAndNothingElse)
 		dropped.push_back({where, color});
 	};
 	XEmbedIcon icon(hooks);
-	std::string error;
-	ASSERT_EQ(icon.Start(66, 21, &error), B_OK) << error;
-	const FakeTray::DockRequest request = mTray->WaitForDock(10000);
-	ASSERT_TRUE(request.received) << "no dock request";
-	mTray->Embed(request.window, 30, 80, 22);
+	const unsigned long window = Dock(&icon);
+	ASSERT_NE(window, 0u) << "no dock request";
 
 	struct Case
 	{
@@ -173,4 +190,58 @@ TEST_F(DockedIcon, TakesTheColoursOtherProgramsDropAndNothingElse)
 	std::lock_guard guard(lock);
 	EXPECT_EQ(dropped, expected);
 	icon.Stop();
+}
+
+namespace {
+
+struct PointerEvent
+{
+	uint32 what;
+	uint32 buttons;
+	bool inside;
+
+	bool operator==(const PointerEvent&) const = default;
+	friend void PrintTo(const PointerEvent& event, std::ostream* out)
+	{
+		*out << "{" << event.what << ", " << event.buttons << ", " << event.inside << "}";
+	}
+};
+
+} // namespace
+
+// A tray that passes clicks on as sent events, with no pointer on the icon:
+// a primary click opens the popup as a hover would, the next closes it; the
+// secondary button arrives as a pointer that comes, clicks and goes.
+TEST_F(DockedIcon, APassedOnPrimaryClickTogglesTheHover)
+{
+	std::mutex lock;
+	std::vector<PointerEvent> events;
+	XEmbedIcon::Hooks hooks;
+	hooks.pointer = [&](uint32 what, BPoint, uint32 buttons, bool inside) {
+		std::lock_guard guard(lock);
+		events.push_back({what, buttons, inside});
+	};
+	XEmbedIcon icon(hooks);
+	const unsigned long window = Dock(&icon);
+	ASSERT_NE(window, 0u) << "no dock request";
+
+	const auto received = [&](size_t count) {
+		return desktop::WaitUntil([&] {
+			std::lock_guard guard(lock);
+			return events.size() >= count;
+		});
+	};
+	mTray->ForwardClick(window, 1);
+	ASSERT_TRUE(received(1));
+	mTray->ForwardClick(window, 1);
+	ASSERT_TRUE(received(2));
+	mTray->ForwardClick(window, 3);
+	ASSERT_TRUE(received(6));
+	icon.Stop();
+	const std::vector<PointerEvent> expected = {
+	    {B_MOUSE_MOVED, 0, true}, {B_MOUSE_MOVED, 0, false},
+	    {B_MOUSE_MOVED, 0, true}, {B_MOUSE_DOWN, B_SECONDARY_MOUSE_BUTTON, true},
+	    {B_MOUSE_UP, 0, true},    {B_MOUSE_MOVED, 0, false},
+	};
+	EXPECT_EQ(events, expected);
 }
