@@ -1,7 +1,8 @@
 // What one register access costs on the simulated chips, bare and recorded,
 // what reading a board option costs, what one look at a machine's hwmon
 // tree costs: finding its channels, one round of reading them beside the
-// floor of opening, reading and closing the same files, and the tick; and
+// floor of opening, reading and closing the same files, a round of the
+// reading thread, and the tick; and
 // what another machine's round costs: parsing a whole node_exporter answer,
 // and fetching one over loopback into channel values.
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <Board.h>
+#include <Clock.h>
 #include <ExpositionText.h>
 #include <HwmonReader.h>
 #include <HwmonSeries.h>
@@ -122,6 +124,39 @@ void BM_HwmonRoundOfChannels(benchmark::State& state)
 	                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HwmonRoundOfChannels)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// One round of the reading thread over every channel of the tree, as the
+// host's rounds go: the worker woken by the (virtual) clock reads the round
+// on its own thread, judges and keeps it. Each iteration also pays the two
+// hand-offs between the benchmark's thread and the worker's.
+void BM_HwmonThreadRoundOfChannels(benchmark::State& state)
+{
+	FakeSysfs sys;
+	sys.Add(wide_chip(static_cast<int32>(state.range(0))));
+	BPrivate::VirtualClock clock;
+	BPrivate::Clock* const previous = BPrivate::set_process_clock(&clock);
+	{
+		HwmonReader reader(scan_hwmon_tree(sys.HwmonRoot()));
+		reader.Start();
+		uint64 rounds = 1;
+		reader.WaitForRounds(rounds);
+		for (auto _ : state) {
+			clock.Advance(HwmonReader::kPeriod);
+			reader.WaitForRounds(++rounds);
+		}
+		reader.Stop();
+		state.counters["per_channel_us"] =
+		    benchmark::Counter(static_cast<double>(state.iterations() * reader.Channels().size()),
+		                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+	BPrivate::set_process_clock(previous);
+}
+BENCHMARK(BM_HwmonThreadRoundOfChannels)
     ->Arg(10)
     ->Arg(50)
     ->Arg(200)

@@ -33,6 +33,10 @@ std::vector<size_t> slotted_channels(const SlotChoice& choice)
 	return channels;
 }
 
+// Whether this thread is in a round's after-round work, whose looks at the
+// readings (the sensor file's) are no tick.
+thread_local bool tInAfterRound = false;
+
 std::vector<HwmonChannel> offered_channels(RemoteSensors& remote)
 {
 	return remote.Fetch().channels;
@@ -45,7 +49,7 @@ HwmonBoard::HwmonBoard(std::shared_ptr<RemoteSensors> remote, const std::vector<
       mReader(offered_channels(*remote), mDeadline, remote),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
-	mReader.Watch(slotted_channels(mChoice));
+	_WatchSlotted();
 	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
@@ -54,7 +58,7 @@ HwmonBoard::HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<Pin
     : mPins(pins), mDeadline(deadline), mReader(std::move(channels), deadline),
       mChoice(mReader.Channels(), first_readings(mReader), pins)
 {
-	mReader.Watch(slotted_channels(mChoice));
+	_WatchSlotted();
 	mReader.SetAfterRound([this] { _AfterRound(); });
 }
 
@@ -128,6 +132,11 @@ std::string HwmonBoard::Describe() const
 
 std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 {
+	// The moment of the first ask after a round is the tick's: the other
+	// asks of that tick cost no look at the clock.
+	if (!tInAfterRound && !mAskedSinceRound.load(std::memory_order_relaxed) &&
+	    !mAskedSinceRound.exchange(true))
+		mLastAsked.store(system_time(), std::memory_order_relaxed);
 	std::lock_guard guard(mChoiceLock);
 	const std::optional<size_t> channel = mChoice.Channel(kind, slot);
 	if (!channel || (mRemote && system_time() - mReader.LastRound() > kRemoteStaleAfter))
@@ -137,6 +146,8 @@ std::optional<double> HwmonBoard::_Value(SensorKind kind, int32 slot) const
 
 void HwmonBoard::_AfterRound()
 {
+	tInAfterRound = true;
+	_FollowTheTick();
 	if (mRemote != nullptr)
 		_AskRemoteAgain();
 	else if (!mRoot.empty())
@@ -144,6 +155,24 @@ void HwmonBoard::_AfterRound()
 	std::lock_guard guard(mListenerLock);
 	if (mListener)
 		mListener();
+	tInAfterRound = false;
+}
+
+// The next round due a lead before the next tick, reckoned a period on
+// from the first moment the readings were asked for after a round.
+void HwmonBoard::_FollowTheTick()
+{
+	mAskedSinceRound.store(false);
+	const bigtime_t asked = mLastAsked.load(std::memory_order_relaxed);
+	if (asked == 0)
+		return;
+	const bigtime_t now = system_time();
+	bigtime_t next = asked + HwmonReader::kPeriod - kTickLead;
+	if (next <= now)
+		next += ((now - next) / HwmonReader::kPeriod + 1) * HwmonReader::kPeriod;
+	const bigtime_t onTheGrid = mReader.LastRound() + HwmonReader::kPeriod;
+	if (std::abs(next - onTheGrid) > kTickSlack)
+		mReader.NextRoundAt(next);
 }
 
 void HwmonBoard::_RescanIfGone()
@@ -172,7 +201,7 @@ void HwmonBoard::_RescanIfGone()
 void HwmonBoard::_NoteGoneChannels()
 {
 	const std::vector<HwmonChannel>& channels = mReader.Channels();
-	for (size_t channel : slotted_channels(mChoice)) {
+	for (size_t channel : mSlotted) {
 		const HwmonIdentity& identity = channels[channel].identity;
 		if (!mReader.Reading(channel).value &&
 		    access(channels[channel].inputPath.c_str(), F_OK) != 0 &&
@@ -194,7 +223,7 @@ void HwmonBoard::_Rescan()
 		mReader.Adopt(std::move(fresh));
 		mChoice = choice;
 	}
-	mReader.Watch(slotted_channels(choice));
+	_WatchSlotted();
 	mRescans++;
 }
 
@@ -216,9 +245,15 @@ void HwmonBoard::_AskRemoteAgain()
 		mReader.Adopt(std::move(fresh));
 		mChoice = choice;
 	}
-	mReader.Watch(slotted_channels(choice));
+	_WatchSlotted();
 	mRescans++;
 	mRemote->Notice("sensors of " + mRemote->Name() + ": " + Describe());
+}
+
+void HwmonBoard::_WatchSlotted()
+{
+	mSlotted = slotted_channels(mChoice);
+	mReader.Watch(mSlotted);
 }
 
 } // namespace BPrivate

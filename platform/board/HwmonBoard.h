@@ -23,9 +23,10 @@ namespace BPrivate {
 class HwmonBoard : public LiveReadings
 {
 public:
-	// Another machine's readings older than this are unavailable: a fetch
-	// that has not ended by then shows nothing rather than the last values.
-	static constexpr bigtime_t kRemoteStaleAfter = 3 * HwmonReader::kPeriod;
+	// Another machine's readings older than this (3 s) are unavailable: a
+	// fetch that has not ended by then shows nothing rather than the last
+	// values.
+	static constexpr bigtime_t kRemoteStaleAfter = 2 * HwmonReader::kPeriod;
 
 	// Reads every channel once, then chooses the slots from those readings.
 	HwmonBoard(std::vector<HwmonChannel> channels, const std::vector<PinnedSlot>& pins,
@@ -64,6 +65,14 @@ public:
 	// What goes where, for the host's one-line notice.
 	std::string Describe() const;
 
+	// The rounds come this long before the tick that takes their readings
+	// (the first moment the readings are asked for after a round, off the
+	// reading thread), so the tick shows a round this old at most; a tick
+	// that has drifted less than kTickSlack from there leaves the rounds
+	// where they are.
+	static constexpr bigtime_t kTickLead = 50000;
+	static constexpr bigtime_t kTickSlack = 10000;
+
 	static constexpr bigtime_t kRescanAfter = 3000000;
 	static constexpr bigtime_t kRescanEvery = 5000000;
 
@@ -74,6 +83,8 @@ private:
 	void _NoteGoneChannels();
 	void _Rescan();
 	void _AskRemoteAgain();
+	void _WatchSlotted();
+	void _FollowTheTick();
 
 	const std::vector<PinnedSlot> mPins;
 	const std::shared_ptr<RemoteSensors> mRemote;
@@ -82,6 +93,9 @@ private:
 	// Guards the choice against a rescan on the reading thread.
 	mutable std::mutex mChoiceLock;
 	SlotChoice mChoice;
+	// The channels behind the slots, which the rounds read; only on the
+	// reading thread once it runs.
+	std::vector<size_t> mSlotted;
 	// Used only on the reading thread, but for Rescans().
 	std::string mRoot;
 	// The channels once in slots that the tree no longer has.
@@ -89,6 +103,10 @@ private:
 	bigtime_t mGoneSince = 0;
 	bigtime_t mLastRescan = 0;
 	std::atomic<uint64> mRescans{0};
+	// When the readings were first asked for off the reading thread after
+	// a round; 0 before that.
+	mutable std::atomic<bigtime_t> mLastAsked{0};
+	mutable std::atomic<bool> mAskedSinceRound{false};
 	// Held while the listener runs, so replacing it waits for that call.
 	std::mutex mListenerLock;
 	std::function<void()> mListener;

@@ -11,8 +11,8 @@
 #include <DeskbarOptions.h>
 #include <DeskbarProtocol.h>
 #include <DeviceRoot.h>
-#include <DisplayChoice.h>
 #include <DisplayServer.h>
+#include <DisplayStart.h>
 #include <Entry.h>
 #include <HeadlessBackend.h>
 #include <HostBoard.h>
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,18 +125,18 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 	return result;
 }
 
-// A virtual screen of the size asked, or the display the environment offers;
-// headless says which came.
-status_t set_up_display(const DeskbarOptions& options, std::string* notice, bool* headless)
+// A virtual screen of the size asked, or the display the environment offers,
+// which display began opening; headless says which came.
+status_t set_up_display(const DeskbarOptions& options, std::optional<DisplayStart>& display,
+                        std::string* notice, bool* headless)
 {
 	notice->clear();
 	*headless = true;
-	if (options.screenWidth > 0) {
+	if (!display) {
 		return DisplayServer::Default().SetBackend(
 		    std::make_unique<HeadlessBackend>(options.screenWidth, options.screenHeight));
 	}
-	const status_t status =
-	    install_display_backend(DisplayServer::Default(), options.headless, options.scale, notice);
+	const status_t status = display->Install(notice);
 	// Only a virtual screen comes with a reason, or when forced.
 	*headless = options.headless || !notice->empty();
 	return status;
@@ -217,6 +218,12 @@ int main(int argc, char** argv)
 		set_process_clock(clock.get());
 	}
 
+	// SDL connects to the display while the board scans its sensors: neither
+	// needs the other.
+	std::optional<DisplayStart> display;
+	if (options.screenWidth == 0)
+		display.emplace(DisplayServer::Default(), options.headless, options.scale);
+
 	// A malformed board is the option's fault, as any other bad value; real
 	// ports refused are the machine's.
 	HostBoard board;
@@ -237,7 +244,7 @@ int main(int argc, char** argv)
 
 	std::string notice;
 	bool headless = true;
-	if (set_up_display(options, &notice, &headless) != B_OK)
+	if (set_up_display(options, display, &notice, &headless) != B_OK)
 		return fail("cannot set up the display");
 	if (!notice.empty())
 		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());

@@ -5,6 +5,7 @@
 #include <StatusText.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,35 +42,61 @@ constexpr Line kLines[] = {
     {"Power fan:", Slot::kFan, 2},
 };
 
-std::optional<std::string> line_text(const Line& line, const LiveReadings& readings)
+static_assert(std::size(kLines) == std::tuple_size_v<SensorFileNumbers>);
+
+std::optional<double> line_number(const Line& line, const LiveReadings& readings)
 {
-	char text[64];
+	if (line.kind == Slot::kTemperature)
+		return readings.Temperature(line.slot);
+	return readings.FanRpm(line.slot);
+}
+
+// "CPU temperature: 45.0 deg\n", as printf's "%.1f" and "%d" would write
+// the number, without its cost.
+void append_line(std::string& text, const Line& line, double number)
+{
+	char digits[32];
+	std::to_chars_result end;
+	const char* unit;
 	if (line.kind == Slot::kTemperature) {
-		const std::optional<float> celsius = readings.Temperature(line.slot);
-		if (!celsius)
-			return std::nullopt;
-		std::snprintf(text, sizeof(text), "%s %.1f deg\n", line.label,
-		              std::clamp(*celsius, -kWidestTemperature, kWidestTemperature));
+		const float celsius =
+		    std::clamp(static_cast<float>(number), -kWidestTemperature, kWidestTemperature);
+		end = std::to_chars(digits, digits + sizeof(digits), celsius, std::chars_format::fixed, 1);
+		unit = " deg\n";
 	} else {
-		const std::optional<int32> rpm = readings.FanRpm(line.slot);
-		if (!rpm)
-			return std::nullopt;
-		std::snprintf(text, sizeof(text), "%s %d rpm\n", line.label,
-		              static_cast<int>(std::clamp(*rpm, 0, kWidestRpm)));
+		const int32 rpm = std::clamp(static_cast<int32>(number), 0, kWidestRpm);
+		end = std::to_chars(digits, digits + sizeof(digits), rpm);
+		unit = " rpm\n";
 	}
-	return std::string(text);
+	text += line.label;
+	text += ' ';
+	text.append(digits, end.ptr);
+	text += unit;
 }
 
 } // namespace
 
-std::string sensor_file_text(const LiveReadings& readings)
+SensorFileNumbers sensor_file_numbers(const LiveReadings& readings)
+{
+	SensorFileNumbers numbers;
+	for (size_t i = 0; i < numbers.size(); i++)
+		numbers[i] = line_number(kLines[i], readings);
+	return numbers;
+}
+
+std::string sensor_file_text(const SensorFileNumbers& numbers)
 {
 	std::string text;
-	for (const Line& line : kLines) {
-		if (std::optional<std::string> part = line_text(line, readings))
-			text += *part;
+	for (size_t i = 0; i < numbers.size(); i++) {
+		if (numbers[i])
+			append_line(text, kLines[i], *numbers[i]);
 	}
 	return text.substr(0, kLargestText);
+}
+
+std::string sensor_file_text(const LiveReadings& readings)
+{
+	return sensor_file_text(sensor_file_numbers(readings));
 }
 
 SensorFilePublisher::SensorFilePublisher(std::shared_ptr<const LiveReadings> readings,
@@ -86,16 +113,21 @@ SensorFilePublisher::~SensorFilePublisher()
 
 status_t SensorFilePublisher::PublishNow()
 {
-	const std::string text = sensor_file_text(*mReadings);
+	const SensorFileNumbers numbers = sensor_file_numbers(*mReadings);
 	std::unique_lock lock(mLock);
 	status_t status = B_OK;
-	if (text != mPublished) {
-		lock.unlock();
-		status = _Write(text);
-		lock.lock();
+	if (!mPublished || numbers != mPublishedNumbers) {
+		const std::string text = sensor_file_text(numbers);
+		if (text != mPublished) {
+			lock.unlock();
+			status = _Write(text);
+			lock.lock();
+			if (status == B_OK)
+				mWrites++;
+		}
 		if (status == B_OK) {
 			mPublished = text;
-			mWrites++;
+			mPublishedNumbers = numbers;
 		}
 	}
 	mLastPublished = system_time();

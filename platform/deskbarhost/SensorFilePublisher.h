@@ -1,11 +1,12 @@
 // Stands in for the VIA 82C686 driver: publishes the text file it keeps,
 // "/dev/misc/Via686", from a board's live readings, so the program's
-// external driver shows this machine's sensors. Once a second, on the
-// process clock, the text is made again, and when it has changed the file is
-// replaced whole, as the settings are saved (SafeSave: written beside it,
-// then renamed over it), so a reader never sees half a text. Only a regular
-// file, or none, is replaced: anything else at the path (a FIFO, a device,
-// a directory) is left alone, and said so once.
+// external driver shows this machine's sensors. Once a refresh of the tray
+// (on the process clock, or after each of the board's rounds), the readings
+// are looked at again; only when a number has changed is the text made
+// again, and only when the text has changed is the file replaced whole, as the settings are saved
+// (SafeSave: written beside it, then renamed over it), so a reader never sees half a text. Only a
+// regular file, or none, is replaced: anything else at the path (a FIFO, a device, a directory) is
+// left alone, and said so once.
 //
 // The text has the driver's six labels, one a line, each followed by its
 // number; a slot without a reading leaves its label out:
@@ -24,6 +25,7 @@
 
 #include <PeriodicWorker.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -32,14 +34,21 @@
 
 namespace BPrivate {
 
-// The text for the readings as they are now; under 256 bytes, which is all
-// the driver's readers take.
+// The numbers of the text, line by line in the driver's order: degrees
+// Celsius or RPM, nothing for a line left out.
+using SensorFileNumbers = std::array<std::optional<double>, 6>;
+
+SensorFileNumbers sensor_file_numbers(const LiveReadings& readings);
+// The text for those numbers; under 256 bytes, which is all the driver's
+// readers take.
+std::string sensor_file_text(const SensorFileNumbers& numbers);
 std::string sensor_file_text(const LiveReadings& readings);
 
 class SensorFilePublisher
 {
 public:
-	static constexpr bigtime_t kPeriod = 1000000;
+	// The tray's refresh, as the board's rounds.
+	static constexpr bigtime_t kPeriod = 1500000;
 	static constexpr char kDevicePath[] = "/dev/misc/Via686";
 
 	// `path` is where the file goes on this machine.
@@ -51,9 +60,10 @@ public:
 
 	// Replaces the file now if its text has changed since the last
 	// publication (or there was none); B_OK or why it could not. The first
-	// failure is told in one line.
+	// failure is told in one line. Numbers that have not changed since the
+	// last text written are not formatted again.
 	[[nodiscard]] status_t PublishNow();
-	// Publishes once a second from one period after the last publication.
+	// Publishes once a period from one period after the last publication.
 	void Start();
 	void Stop();
 
@@ -72,8 +82,10 @@ private:
 	const std::string mPath;
 
 	std::mutex mLock;
-	// What the file holds; nothing until a publication wrote it.
+	// What the file holds, and its numbers; nothing until a publication
+	// wrote it.
 	std::optional<std::string> mPublished;
+	SensorFileNumbers mPublishedNumbers;
 	bigtime_t mLastPublished = 0;
 	uint64 mPublications = 0;
 	uint64 mWrites = 0;

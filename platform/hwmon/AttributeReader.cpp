@@ -1,13 +1,18 @@
 #include "AttributeReader.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
+
+#include <PeriodicWorker.h>
 
 namespace BPrivate {
 
@@ -34,6 +39,7 @@ private:
 	const std::string mPath;
 	int mDescriptor = -1;
 	bool mRegular = false;
+	bool mOnSysfs = false;
 };
 
 namespace {
@@ -43,12 +49,22 @@ bool is_readable_type(mode_t mode)
 	return S_ISREG(mode) || S_ISFIFO(mode);
 }
 
-std::string first_line(const char* text, size_t size)
+std::string_view first_line(const char* text, size_t size)
 {
-	std::string line(text, size);
+	std::string_view line(text, size);
 	line = line.substr(0, line.find('\n'));
 	const size_t end = line.find_last_not_of(" \t\r\n");
-	return end == std::string::npos ? "" : line.substr(0, end + 1);
+	return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
+}
+
+bool gate_open(const std::vector<AttributeReader::Request>& round, size_t index,
+               AttributeReader::GateTest gateOpen, const std::vector<AttributeRead>& reads)
+{
+	const int32_t gate = round[index].gate;
+	if (gate < 0 || gateOpen == nullptr)
+		return true;
+	const AttributeRead& gateRead = reads[static_cast<size_t>(gate)];
+	return gateRead.outcome != ReadOutcome::kRead || gateOpen(gateRead.text);
 }
 
 } // namespace
@@ -69,6 +85,8 @@ bool Attribute::_Open()
 		return false;
 	}
 	mRegular = S_ISREG(info.st_mode);
+	struct statfs volume;
+	mOnSysfs = fstatfs(mDescriptor, &volume) == 0 && volume.f_type == SYSFS_MAGIC;
 	return true;
 }
 
@@ -84,9 +102,11 @@ ssize_t Attribute::_ReadText(char* buffer, size_t size)
 	if (!mRegular)
 		return read(mDescriptor, buffer, size);
 	// A file that is gone (the chip went away) is not read from the old
-	// copy; the one at its name now, if any, is.
+	// copy; the one at its name now, if any, is. Sysfs itself fails the
+	// read of an attribute whose device has gone, so only another tree (a
+	// copy of one, a test's) needs its links looked at each time.
 	struct stat info;
-	if (fstat(mDescriptor, &info) != 0 || info.st_nlink == 0)
+	if (!mOnSysfs && (fstat(mDescriptor, &info) != 0 || info.st_nlink == 0))
 		return -1;
 	return pread(mDescriptor, buffer, size, 0);
 }
@@ -104,7 +124,7 @@ AttributeRead Attribute::Read()
 	}
 	if (size <= 0)
 		return {ReadOutcome::kUnreadable, ""};
-	return {ReadOutcome::kRead, first_line(buffer, static_cast<size_t>(size))};
+	return {ReadOutcome::kRead, std::string(first_line(buffer, static_cast<size_t>(size)))};
 }
 
 // A round, as a helper works through it.
@@ -113,8 +133,6 @@ struct RoundJob
 	std::vector<AttributeReader::Request> requests;
 	std::vector<AttributeRead> results;
 	AttributeReader::GateTest gateOpen = nullptr;
-	// For a round handed over: what takes its reads, on the helper.
-	AttributeReader::Finish finish;
 };
 
 // The state a helper thread shares with its reader; it lives as long as
@@ -134,31 +152,14 @@ struct AttributeReader::Helper
 	bool abandoned = false;
 
 	static void Run(const std::shared_ptr<Helper>& helper);
-	bool GateOpen(const RoundJob& job, size_t index) const;
-	// Under `lock`: whether it is in a read that has missed `deadline`.
-	bool IsStuckPast(std::chrono::milliseconds deadline) const;
 	// Under `lock`: leaves it to its read, which is marked stuck.
 	void Abandon();
 };
-
-bool AttributeReader::Helper::IsStuckPast(std::chrono::milliseconds deadline) const
-{
-	return !done && inRead && std::chrono::steady_clock::now() >= readSince + deadline;
-}
 
 void AttributeReader::Helper::Abandon()
 {
 	job->requests[next].attribute->stuck.store(true, std::memory_order_release);
 	abandoned = true;
-}
-
-bool AttributeReader::Helper::GateOpen(const RoundJob& job, size_t index) const
-{
-	const int32_t gate = job.requests[index].gate;
-	if (gate < 0 || job.gateOpen == nullptr)
-		return true;
-	const AttributeRead& gateRead = job.results[static_cast<size_t>(gate)];
-	return gateRead.outcome != ReadOutcome::kRead || job.gateOpen(gateRead.text);
 }
 
 void AttributeReader::Helper::Run(const std::shared_ptr<Helper>& helper)
@@ -172,7 +173,7 @@ void AttributeReader::Helper::Run(const std::shared_ptr<Helper>& helper)
 		for (; helper->next < job.requests.size(); helper->next++) {
 			const size_t index = helper->next;
 			Attribute& attribute = *job.requests[index].attribute;
-			if (!helper->GateOpen(job, index)) {
+			if (!gate_open(job.requests, index, job.gateOpen, job.results)) {
 				job.results[index] = {ReadOutcome::kSkipped, ""};
 				continue;
 			}
@@ -192,12 +193,6 @@ void AttributeReader::Helper::Run(const std::shared_ptr<Helper>& helper)
 			}
 			job.results[index] = std::move(read);
 		}
-		if (job.finish) {
-			std::vector<AttributeRead> results = std::move(job.results);
-			lock.unlock();
-			job.finish(std::move(results));
-			lock.lock();
-		}
 		helper->done = true;
 		helper->changed.notify_all();
 	}
@@ -209,64 +204,12 @@ AttributeReader::AttributeReader(std::chrono::milliseconds deadline) : mDeadline
 
 AttributeReader::~AttributeReader()
 {
-	Quiesce();
 	std::lock_guard own(mHelperLock);
 	if (mHelper != nullptr) {
 		std::lock_guard guard(mHelper->lock);
 		mHelper->quit = true;
 		mHelper->changed.notify_all();
 	}
-}
-
-void AttributeReader::WaitUntilReady()
-{
-	std::lock_guard own(mHelperLock);
-	if (mHelper == nullptr)
-		return;
-	std::unique_lock lock(mHelper->lock);
-	while (!mHelper->done && !mHelper->IsStuckPast(mDeadline)) {
-		const auto now = std::chrono::steady_clock::now();
-		mHelper->changed.wait_until(lock, mHelper->inRead ? mHelper->readSince + mDeadline
-		                                                  : now + mDeadline);
-	}
-	if (mHelper->done)
-		return;
-	mHelper->Abandon();
-	lock.unlock();
-	mHelper.reset();
-}
-
-void AttributeReader::Hand(std::vector<Request> round, GateTest gateOpen, Finish finish)
-{
-	auto job = std::make_shared<RoundJob>();
-	job->results.resize(round.size());
-	job->requests = std::move(round);
-	job->gateOpen = gateOpen;
-	job->finish = std::move(finish);
-	std::lock_guard own(mHelperLock);
-	if (mHelper == nullptr) {
-		mHelper = std::make_shared<Helper>();
-		std::thread(Helper::Run, mHelper).detach();
-	}
-	std::lock_guard guard(mHelper->lock);
-	mHelper->job = std::move(job);
-	mHelper->next = 0;
-	mHelper->done = false;
-	mHelper->changed.notify_all();
-}
-
-bool AttributeReader::IsSettled() const
-{
-	std::lock_guard own(mHelperLock);
-	if (mHelper == nullptr)
-		return true;
-	std::lock_guard guard(mHelper->lock);
-	return mHelper->done || mHelper->IsStuckPast(mDeadline);
-}
-
-void AttributeReader::Quiesce()
-{
-	WaitUntilReady();
 }
 
 AttributeHandle AttributeReader::Open(std::string path)
@@ -312,6 +255,33 @@ std::vector<AttributeRead> AttributeReader::ReadRound(const std::vector<Request>
 		from = stuck + 1;
 	}
 	return std::move(job->results);
+}
+
+// The attribute is held here for the read: left behind, this thread may
+// outlive the round and the channels it came from.
+bool AttributeReader::ReadHere(const std::vector<Request>& round, GateTest gateOpen,
+                               std::vector<AttributeRead>& reads)
+{
+	reads.resize(round.size());
+	for (size_t index = 0; index < round.size(); index++) {
+		if (!gate_open(round, index, gateOpen, reads)) {
+			reads[index] = {ReadOutcome::kSkipped, ""};
+			continue;
+		}
+		const AttributeHandle attribute = round[index].attribute;
+		if (attribute->stuck.load(std::memory_order_acquire)) {
+			reads[index] = {ReadOutcome::kStuck, ""};
+			continue;
+		}
+		PeriodicWorker::BlockingCall call(&attribute->stuck);
+		AttributeRead read = attribute->Read();
+		if (call.End()) {
+			attribute->stuck.store(false, std::memory_order_release);
+			return false;
+		}
+		reads[index] = std::move(read);
+	}
+	return true;
 }
 
 std::optional<std::string> AttributeReader::Read(const std::string& path)

@@ -9,12 +9,14 @@
 //   sysfs allows; it is opened again after an error.
 // - Every read has a deadline. A driver can take long over an attribute, or
 //   never answer (a hung bus, a FIFO in a test tree), and a read cannot be
-//   interrupted: so the reads of a round are handed to a helper thread at
-//   once, and a read that stops the round past its deadline is given up.
-//   The helper stays with that read until it returns and the attribute is
-//   not asked again meanwhile; a new helper reads the rest of the round
-//   (ReadRound, whose caller waits) or the next round (Hand, whose caller
-//   goes on and looks again when it has the next round to hand).
+//   interrupted. A round read on a PeriodicWorker's thread (ReadHere, the
+//   reader's rounds) makes each read a BlockingCall: a read past the
+//   worker's limit leaves that thread to it, and a fresh thread of the
+//   worker reads the next round, passing over the attribute until its read
+//   has returned. A round whose caller waits (ReadRound, the scan) is
+//   handed to a helper thread instead; a read that stops it past the
+//   deadline is given up, the helper stays with that read, and a new
+//   helper reads the rest.
 //
 // The deadline is real time: it guards against real waits in the kernel,
 // whatever clock the rest of the process runs on.
@@ -22,7 +24,6 @@
 #define _ATTRIBUTE_READER_H
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,22 +83,12 @@ public:
 	// each read that blocks costs one deadline.
 	std::vector<AttributeRead> ReadRound(const std::vector<Request>& round,
 	                                     GateTest gateOpen = nullptr);
-	// A round for the helper to read while the caller goes on: `finish`
-	// takes the reads on the helper. Only after WaitUntilReady().
-	using Finish = std::function<void(std::vector<AttributeRead>)>;
-	void Hand(std::vector<Request> round, GateTest gateOpen, Finish finish);
-	// Until the helper can take a round: it is through with the last one,
-	// or stuck in a read past the deadline, which is then given up on (that
-	// round is never finished) and a new helper takes the next. A round is
-	// read in microseconds, so this waits only when rounds come faster than
-	// that (a virtual clock) or a read is slow.
-	void WaitUntilReady();
-	// Whether the last round handed over is through, or stuck past the
-	// deadline.
-	bool IsSettled() const;
-	// Waits for a round handed over to be through, as WaitUntilReady()
-	// does: after it, no `finish` runs until the next Hand().
-	void Quiesce();
+	// Reads every request in order on the calling thread, which is a
+	// PeriodicWorker's with a limit, into `reads` (as many as requests).
+	// False when the worker left this thread behind in a read: the caller
+	// then returns at once, touching nothing it shares.
+	static bool ReadHere(const std::vector<Request>& round, GateTest gateOpen,
+	                     std::vector<AttributeRead>& reads);
 
 	// One attribute, with the same rules: its text, or nothing.
 	std::optional<std::string> Read(const std::string& path);

@@ -1,6 +1,8 @@
 #include "HwmonReader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <string_view>
 
 #include <Clock.h>
@@ -40,8 +42,11 @@ bool is_awake(const std::string& state)
 HwmonReader::HwmonReader(std::vector<HwmonChannel> channels, std::chrono::milliseconds deadline,
                          std::shared_ptr<RemoteSensors> remote)
     : mChannels(std::move(channels)), mAttributes(deadline), mRemote(std::move(remote)),
+      // Another machine's fetch keeps its own deadline and makes no
+      // blocking call to watch.
       mWorker(
-          kPeriod, [this] { _ReadWatched(); }, [this] { return mAttributes.IsSettled(); })
+          kPeriod, [this] { _ReadWatched(); },
+          mRemote == nullptr ? deadline : std::chrono::milliseconds::zero())
 {
 	std::map<std::string, std::shared_ptr<DevicePower>> devices;
 	for (size_t i = 0; i < mChannels.size(); i++) {
@@ -83,6 +88,7 @@ void HwmonReader::Watch(std::vector<size_t> channels)
 	std::lock_guard guard(mLock);
 	std::erase_if(channels, [&](size_t channel) { return channel >= mChannels.size(); });
 	mWatched = std::move(channels);
+	mWatchedChanged = true;
 }
 
 void HwmonReader::SetAfterRound(std::function<void()> afterRound)
@@ -98,6 +104,7 @@ void HwmonReader::Adopt(HwmonReader&& fresh)
 	mChannels = std::move(fresh.mChannels);
 	mReadings = std::move(fresh.mReadings);
 	mWatched = std::move(fresh.mWatched);
+	mWatchedChanged = true;
 }
 
 void HwmonReader::Start()
@@ -110,11 +117,14 @@ void HwmonReader::Start()
 	mWorker.Start(first);
 }
 
+void HwmonReader::NextRoundAt(bigtime_t when)
+{
+	mWorker.RunNextAt(when);
+}
+
 void HwmonReader::Stop()
 {
 	mWorker.Stop();
-	// A round still being kept uses what its owner may be about to destroy.
-	mAttributes.Quiesce();
 }
 
 const std::vector<HwmonChannel>& HwmonReader::Channels() const
@@ -162,33 +172,26 @@ bool HwmonReader::WaitForRounds(uint64 rounds, std::chrono::milliseconds limit) 
 	return mChanged.wait_for(lock, limit, [&] { return mRounds >= rounds; });
 }
 
-// The round goes to the reading helper, and this thread back to waiting:
-// the helper judges and keeps what it reads. A round still under way when
-// the next is due is waited for, unless it is stuck in a read past the
-// deadline; that helper is then left to its read and a new one takes this
-// round.
+// On the worker's thread. Left behind in a read, the round returns at
+// once: a fresh thread has the reader, which may be gone by then.
 void HwmonReader::_ReadWatched()
 {
-	mAttributes.WaitUntilReady();
-	std::vector<size_t> watched;
 	{
 		std::lock_guard guard(mLock);
-		watched = mWatched;
+		if (mWatchedChanged)
+			mRoundChannels = mWatched;
+		mWatchedChanged = false;
 	}
 	if (mRemote != nullptr) {
-		_ReadRemoteRound(watched);
-		if (mAfterRound)
-			mAfterRound();
-		return;
+		_ReadRemoteRound(mRoundChannels);
+	} else {
+		_Plan(mRoundChannels, mPlan);
+		if (!AttributeReader::ReadHere(mPlan.requests, is_awake, mReads))
+			return;
+		_Keep(mPlan, mReads);
 	}
-	RoundPlan plan = _Plan(watched);
-	std::vector<AttributeReader::Request> requests = std::move(plan.requests);
-	mAttributes.Hand(std::move(requests), is_awake,
-	                 [this, plan = std::move(plan)](std::vector<AttributeRead> reads) {
-		                 _Keep(plan, reads);
-		                 if (mAfterRound)
-			                 mAfterRound();
-	                 });
+	if (mAfterRound)
+		mAfterRound();
 }
 
 void HwmonReader::_ReadRound(const std::vector<size_t>& channels)
@@ -197,16 +200,19 @@ void HwmonReader::_ReadRound(const std::vector<size_t>& channels)
 		_ReadRemoteRound(channels);
 		return;
 	}
-	const RoundPlan plan = _Plan(channels);
+	RoundPlan plan;
+	_Plan(channels, plan);
 	_Keep(plan, mAttributes.ReadRound(plan.requests, is_awake));
 }
 
-// One hand-off for the whole round: the power states first, then each
-// channel's input and fault, read only when its device is awake.
-HwmonReader::RoundPlan HwmonReader::_Plan(const std::vector<size_t>& channels)
+// The power states first, then each channel's input and fault, read only
+// when its device is awake.
+void HwmonReader::_Plan(const std::vector<size_t>& channels, RoundPlan& plan)
 {
-	RoundPlan plan;
 	plan.start = system_time();
+	plan.requests.clear();
+	plan.channels.clear();
+	plan.powerReads.clear();
 	for (size_t channel : channels) {
 		ChannelState& state = mStates[channel];
 		if (mChannels[channel].isDrive && state.everRead &&
@@ -214,10 +220,15 @@ HwmonReader::RoundPlan HwmonReader::_Plan(const std::vector<size_t>& channels)
 			continue;
 		int32_t gate = -1;
 		if (state.power != nullptr && !state.power->unsupported) {
-			auto [at, added] = plan.powerReads.emplace(state.power.get(), plan.requests.size());
-			if (added)
+			auto read =
+			    std::find_if(plan.powerReads.begin(), plan.powerReads.end(),
+			                 [&](const auto& power) { return power.first == state.power.get(); });
+			if (read == plan.powerReads.end()) {
+				plan.powerReads.emplace_back(state.power.get(), plan.requests.size());
 				plan.requests.push_back({state.power->attribute});
-			gate = static_cast<int32_t>(at->second);
+				read = plan.powerReads.end() - 1;
+			}
+			gate = static_cast<int32_t>(read->second);
 		}
 		RoundPlan::Channel planned{channel, plan.requests.size(), std::nullopt};
 		plan.requests.push_back({state.input, gate});
@@ -227,7 +238,6 @@ HwmonReader::RoundPlan HwmonReader::_Plan(const std::vector<size_t>& channels)
 		}
 		plan.channels.push_back(planned);
 	}
-	return plan;
 }
 
 void HwmonReader::_Keep(const RoundPlan& plan, const std::vector<AttributeRead>& reads)
@@ -236,22 +246,27 @@ void HwmonReader::_Keep(const RoundPlan& plan, const std::vector<AttributeRead>&
 		if (reads[read].outcome == ReadOutcome::kRead && reads[read].text == kUnsupported)
 			power->unsupported = true;
 	}
-	std::vector<std::pair<size_t, SensorReading>> judged;
+	mJudged.clear();
 	for (const RoundPlan::Channel& planned : plan.channels) {
 		ChannelState& state = mStates[planned.channel];
 		const AttributeRead* fault = planned.fault ? &reads[*planned.fault] : nullptr;
-		judged.emplace_back(planned.channel, _Judge(state, reads[planned.input], fault));
+		mJudged.emplace_back(planned.channel, _Judge(state, reads[planned.input], fault));
 		const ReadOutcome outcome = reads[planned.input].outcome;
 		if (outcome != ReadOutcome::kSkipped && outcome != ReadOutcome::kStuck) {
 			state.lastRead = plan.start;
 			state.everRead = true;
 		}
 	}
+	_Publish(plan.start);
+}
 
+// The judged readings of a round, for the tick to take.
+void HwmonReader::_Publish(bigtime_t start)
+{
 	std::lock_guard guard(mLock);
-	for (auto& [channel, reading] : judged)
+	for (auto& [channel, reading] : mJudged)
 		mReadings[channel] = std::move(reading);
-	mLastRound = plan.start;
+	mLastRound = start;
 	mRounds++;
 	mChanged.notify_all();
 }
@@ -261,23 +276,17 @@ void HwmonReader::_ReadRemoteRound(const std::vector<size_t>& channels)
 {
 	const bigtime_t start = system_time();
 	mRound = mRemote->Fetch();
-	std::vector<std::pair<size_t, SensorReading>> judged;
+	mJudged.clear();
 	for (size_t channel : channels) {
 		const std::optional<int64> value = mRound.Value(mChannels[channel]);
 		if (!mRound.failure.empty())
-			judged.emplace_back(channel, SensorReading::Dropped(mRound.failure));
+			mJudged.emplace_back(channel, SensorReading::Dropped(mRound.failure));
 		else if (!value)
-			judged.emplace_back(channel, SensorReading::Dropped("not in the last answer"));
+			mJudged.emplace_back(channel, SensorReading::Dropped("not in the last answer"));
 		else
-			judged.emplace_back(channel, mStates[channel].filter.Judge(value, false));
+			mJudged.emplace_back(channel, mStates[channel].filter.Judge(value, false));
 	}
-
-	std::lock_guard guard(mLock);
-	for (auto& [channel, reading] : judged)
-		mReadings[channel] = std::move(reading);
-	mLastRound = start;
-	mRounds++;
-	mChanged.notify_all();
+	_Publish(start);
 }
 
 SensorReading HwmonReader::_Judge(ChannelState& state, const AttributeRead& input,

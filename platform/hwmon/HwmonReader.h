@@ -1,5 +1,5 @@
-// Reads a machine's hwmon channels on a thread of its own, once a second,
-// and keeps the latest reading of each for anyone to take without waiting:
+// Reads a machine's hwmon channels on a thread of its own, once a refresh
+// of the tray (1.5 s), and keeps the latest reading of each for anyone to take without waiting:
 // the tray's tick and the sensor-file publisher never wait for a driver.
 // The rounds read only the channels watched (the ones in slots); the whole
 // tree is read when asked, at the scan.
@@ -11,12 +11,13 @@
 // all its channels, and never again once it says runtime power management
 // is unsupported.
 //
-// Each round is one hand-off: a PeriodicWorker wakes once a second on the
-// process clock (so a test's virtual clock drives it) and hands the round
-// to the AttributeReader's helper, which reads it, judges it and keeps the
-// readings; nobody waits for it. A round stuck in a read that blocks is
-// given up when the next is due: that channel then reads unavailable until
-// its read returns, and the other channels go on.
+// The thread is a PeriodicWorker on the process clock (so a test's virtual
+// clock drives it), and it reads each round itself: one wake-up a round,
+// no hand-off. A read that blocks past the deadline leaves that thread to
+// it (PeriodicWorker's BlockingCall); a fresh thread reads a round at once,
+// in which that channel reads unavailable until its read returns, and the
+// other channels go on. Nobody waits for a round: the tick takes the
+// latest readings.
 //
 // Another machine's channels come from one fetch a round (RemoteSensors),
 // made on the worker's thread within the request's deadline, instead of
@@ -27,7 +28,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,7 +47,8 @@ namespace BPrivate {
 class HwmonReader
 {
 public:
-	static constexpr bigtime_t kPeriod = 1000000;
+	// The tray's refresh: one round for each of its ticks.
+	static constexpr bigtime_t kPeriod = 1500000;
 	static constexpr bigtime_t kDrivePeriod = 60000000;
 
 	// With `remote`, the channels are that machine's.
@@ -73,6 +74,9 @@ public:
 	// readings, in place of its own; only on the reading thread (or before
 	// Start()). Channels() changes with it.
 	void Adopt(HwmonReader&& fresh);
+	// From the reading thread: the next round is due at `when`, a moment
+	// ahead, and the ones after a period apart from it.
+	void NextRoundAt(bigtime_t when);
 	// Starts reading one period after the last round (or now, if none).
 	void Start();
 	// Returns once the round under way is kept or given up on: no round
@@ -128,14 +132,16 @@ private:
 		bigtime_t start = 0;
 		std::vector<AttributeReader::Request> requests;
 		std::vector<Channel> channels;
-		std::map<DevicePower*, size_t> powerReads;
+		// Each device's power state, and the request that reads it.
+		std::vector<std::pair<DevicePower*, size_t>> powerReads;
 	};
 
 	void _ReadRound(const std::vector<size_t>& channels);
 	void _ReadWatched();
 	void _ReadRemoteRound(const std::vector<size_t>& channels);
-	RoundPlan _Plan(const std::vector<size_t>& channels);
+	void _Plan(const std::vector<size_t>& channels, RoundPlan& plan);
 	void _Keep(const RoundPlan& plan, const std::vector<AttributeRead>& reads);
+	void _Publish(bigtime_t start);
 	SensorReading _Judge(ChannelState& state, const AttributeRead& input,
 	                     const AttributeRead* fault);
 
@@ -147,11 +153,19 @@ private:
 	const std::shared_ptr<RemoteSensors> mRemote;
 	// The remote fetch of the round being read.
 	RemoteRound mRound;
+	// What the rounds of the thread read and judge, kept from one to the
+	// next so a round allocates nothing.
+	std::vector<size_t> mRoundChannels;
+	RoundPlan mPlan;
+	std::vector<AttributeRead> mReads;
+	std::vector<std::pair<size_t, SensorReading>> mJudged;
 
 	mutable std::mutex mLock;
 	mutable std::condition_variable mChanged;
 	std::vector<SensorReading> mReadings;
 	std::vector<size_t> mWatched;
+	// Whether mWatched has changed since the thread's last round took it.
+	bool mWatchedChanged = true;
 	uint64 mRounds = 0;
 	bigtime_t mLastRound = 0;
 	std::function<void()> mAfterRound;

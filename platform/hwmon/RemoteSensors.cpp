@@ -17,7 +17,7 @@ constexpr char kBasicSeparator = ':';
 constexpr long kHttpOk = 200;
 constexpr bigtime_t kMicrosecondsPerSecond = 1000000;
 static_assert(RemoteSource::kDefaultMaxAge.count() * kMicrosecondsPerSecond ==
-              3 * HwmonReader::kPeriod);
+              2 * HwmonReader::kPeriod);
 
 // A PromQL string literal: backslashes and double quotes escaped.
 std::string promql_string(const std::string& text)

@@ -32,7 +32,7 @@ struct RemoteSource
 	enum class Kind { kMetrics, kQuery };
 
 	static constexpr std::chrono::milliseconds kDefaultDeadline{800};
-	// Three of the reader's one-second periods.
+	// Two of the reader's periods.
 	static constexpr std::chrono::seconds kDefaultMaxAge{3};
 
 	Kind kind = Kind::kMetrics;
@@ -46,7 +46,7 @@ struct RemoteSource
 	// Certificates to trust instead of the system's; "" for those.
 	std::string authorities;
 	std::chrono::milliseconds deadline = kDefaultDeadline;
-	// With a query: how old a sample may be; by default three reader
+	// With a query: how old a sample may be; by default two reader
 	// periods.
 	std::chrono::seconds maxAge = kDefaultMaxAge;
 };

@@ -117,19 +117,12 @@ constexpr StartVariable kStartVariables[] = {
     {"XCOMPOSEFILE", "/dev/null", always},
 };
 
-// A variable as it was before the start: its value, or nothing when unset.
-struct SavedVariable
-{
-	const char* name;
-	std::optional<std::string> value;
-};
-
 // Sets the variables that apply for SDL's start and returns what they were.
 // SDL reads them only as it starts and does not ask again, so they are given
 // back as soon as it is up.
-std::vector<SavedVariable> set_start_variables()
+std::vector<SdlBackend::SavedVariable> set_start_variables()
 {
-	std::vector<SavedVariable> saved;
+	std::vector<SdlBackend::SavedVariable> saved;
 	for (const StartVariable& variable : kStartVariables) {
 		if (!variable.applies())
 			continue;
@@ -141,9 +134,9 @@ std::vector<SavedVariable> set_start_variables()
 	return saved;
 }
 
-void give_back_start_variables(const std::vector<SavedVariable>& saved)
+void give_back_start_variables(const std::vector<SdlBackend::SavedVariable>& saved)
 {
-	for (const SavedVariable& variable : saved) {
+	for (const SdlBackend::SavedVariable& variable : saved) {
 		if (variable.value)
 			setenv(variable.name, variable.value->c_str(), 1);
 		else
@@ -256,18 +249,15 @@ status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint
 
 	// An X server that has only just come up (a session starting, a busy
 	// machine) may turn the first connections away: try a few times.
-	const std::vector<SavedVariable> saved = set_start_variables();
 	int attempt = 0;
 	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 		if (++attempt == kDisplayOpenAttempts) {
-			give_back_start_variables(saved);
 			*error = SDL_GetError();
 			SDL_Quit();
 			return B_ERROR;
 		}
 		std::this_thread::sleep_for(kDisplayOpenRetryDelay);
 	}
-	give_back_start_variables(saved);
 	// X11 shows a window's pixels through shared memory, offscreen in memory.
 	const char* current = SDL_GetCurrentVideoDriver();
 	if (std::any_of(std::begin(kSoftwareFramebufferDrivers), std::end(kSoftwareFramebufferDrivers),
@@ -585,17 +575,20 @@ SdlBackend::SdlBackend(DisplayServer& server, int32 scale)
 	if (!DisplayScale::IsValid(scale)) {
 		mInitStatus = B_BAD_VALUE;
 		mErrorText = "the scale must be 1 to 4";
+		mStarted = true;
 		return;
 	}
 	if (sSdlInUse.exchange(true)) {
 		mInitStatus = B_BUSY;
 		mErrorText = "SDL already shows another display of this process";
+		mStarted = true;
 		return;
 	}
 	mOwnsSdl = true;
+	// Set and given back on the thread that makes the backend, which meanwhile
+	// may only read the environment: other threads may read it as it changes.
+	mSavedVariables = set_start_variables();
 	mThread = std::thread(&SdlBackend::_Run, this);
-	std::unique_lock guard(mLock);
-	mChanged.wait(guard, [this] { return mStarted; });
 }
 
 SdlBackend::~SdlBackend()
@@ -621,13 +614,19 @@ SdlBackend::~SdlBackend()
 	mChanged.notify_all();
 	if (mThread.joinable())
 		mThread.join();
+	(void)InitCheck();
 	if (mOwnsSdl)
 		sSdlInUse = false;
 }
 
 status_t SdlBackend::InitCheck() const
 {
-	std::lock_guard guard(mLock);
+	std::unique_lock guard(mLock);
+	mChanged.wait(guard, [this] { return mStarted; });
+	if (!mVariablesGivenBack) {
+		give_back_start_variables(mSavedVariables);
+		mVariablesGivenBack = true;
+	}
 	return mInitStatus;
 }
 
@@ -638,7 +637,8 @@ const std::string& SdlBackend::ErrorText() const
 
 BRect SdlBackend::ScreenFrame() const
 {
-	std::lock_guard guard(mLock);
+	std::unique_lock guard(mLock);
+	mChanged.wait(guard, [this] { return mStarted; });
 	return mScreenFrame;
 }
 
@@ -832,16 +832,22 @@ bool SdlBackend::_IsGrabbed() const
 
 } // namespace BPrivate
 
-// What the host finds in this module: a backend up and ready, or why not.
+// What the host finds in this module: a backend starting, and the wait for
+// it to be up, or to say why not.
 extern "C" BPrivate::DisplayBackend* create_sdl_backend(BPrivate::DisplayServer& server,
-                                                        int32 scale, std::string* error)
+                                                        int32 scale)
 {
-	auto backend = std::make_unique<BPrivate::SdlBackend>(server, scale);
-	if (backend->InitCheck() != B_OK) {
-		*error = backend->ErrorText();
-		return nullptr;
-	}
-	return backend.release();
+	return new BPrivate::SdlBackend(server, scale);
+}
+
+extern "C" status_t wait_for_sdl_backend(BPrivate::DisplayBackend* backend, std::string* error)
+{
+	const auto* sdl = static_cast<const BPrivate::SdlBackend*>(backend);
+	const status_t status = sdl->InitCheck();
+	if (status != B_OK)
+		*error = sdl->ErrorText();
+	return status;
 }
 
 static_assert(std::is_same_v<decltype(&create_sdl_backend), BPrivate::SdlBackendFactory>);
+static_assert(std::is_same_v<decltype(&wait_for_sdl_backend), BPrivate::SdlBackendWaiter>);

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,16 +33,20 @@ class SdlBackend : public DisplayBackend
 {
 public:
 	// Input goes to server, the server this backend is then given to.
-	// Returns once SDL is up or has failed; see InitCheck().
+	// Returns at once while SDL starts on the backend's thread: the caller
+	// may do other work meanwhile, reading the environment but not changing
+	// it, and then asks InitCheck(), which waits for the start.
 	SdlBackend(DisplayServer& server, int32 scale = DisplayScale::kMinimum);
 	// Closes the windows and SDL; input stops before anything else.
 	~SdlBackend() override;
 	SdlBackend(const SdlBackend&) = delete;
 	SdlBackend& operator=(const SdlBackend&) = delete;
 
-	// B_OK once windows can be shown; B_BAD_VALUE for a scale outside
-	// DisplayScale's range, B_BUSY while another SDL backend exists,
-	// B_ERROR when SDL could not open the display (ErrorText() says why).
+	// Waits for SDL's start. B_OK once windows can be shown; B_BAD_VALUE for
+	// a scale outside DisplayScale's range, B_BUSY while another SDL backend
+	// exists, B_ERROR when SDL could not open the display (ErrorText() says
+	// why). The first call gives the environment back as it was before SDL's
+	// start: made on the thread that made the backend, before anything else.
 	status_t InitCheck() const;
 	const std::string& ErrorText() const;
 
@@ -54,6 +59,14 @@ public:
 	// While held (a menu is open), leaving a window reports no guessed
 	// pointer position: the menu goes by what the desktop reports.
 	void InputGrabChanged(bool held) override;
+
+	// An environment variable as it was before SDL's start: its value, or
+	// nothing when unset.
+	struct SavedVariable
+	{
+		const char* name;
+		std::optional<std::string> value;
+	};
 
 private:
 	struct SceneEntry;
@@ -80,8 +93,10 @@ private:
 	const DisplayScale mScale;
 
 	mutable std::mutex mLock;
-	std::condition_variable mChanged;
+	mutable std::condition_variable mChanged;
 	bool mStarted = false;
+	std::vector<SavedVariable> mSavedVariables;
+	mutable bool mVariablesGivenBack = false;
 	status_t mInitStatus = B_NO_INIT;
 	std::string mErrorText;
 	BRect mScreenFrame;

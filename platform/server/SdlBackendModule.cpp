@@ -45,9 +45,10 @@ status_t SdlBackendModule::Load(std::string* error)
 			mError = "no desktop backend module " + mPath;
 		} else if (void* module = LoadedImages::Load(mPath, &mError)) {
 			mFactory = reinterpret_cast<SdlBackendFactory>(dlsym(module, kEntryPoint));
-			mStatus = mFactory != nullptr ? B_OK : B_ERROR;
-			if (mFactory == nullptr)
-				mError = mPath + " has no " + kEntryPoint;
+			mWaiter = reinterpret_cast<SdlBackendWaiter>(dlsym(module, kWaitEntryPoint));
+			mStatus = mFactory != nullptr && mWaiter != nullptr ? B_OK : B_ERROR;
+			if (mFactory == nullptr || mWaiter == nullptr)
+				mError = mPath + " has no " + (mFactory == nullptr ? kEntryPoint : kWaitEntryPoint);
 		} else {
 			mStatus = B_ERROR;
 		}
@@ -59,9 +60,24 @@ status_t SdlBackendModule::Load(std::string* error)
 std::unique_ptr<DisplayBackend> SdlBackendModule::CreateBackend(DisplayServer& server, int32 scale,
                                                                 std::string* error)
 {
+	std::unique_ptr<DisplayBackend> backend = StartBackend(server, scale, error);
+	WaitForBackend(&backend, error);
+	return backend;
+}
+
+std::unique_ptr<DisplayBackend> SdlBackendModule::StartBackend(DisplayServer& server, int32 scale,
+                                                               std::string* error)
+{
 	if (Load(error) != B_OK)
 		return nullptr;
-	return std::unique_ptr<DisplayBackend>(mFactory(server, scale, error));
+	return std::unique_ptr<DisplayBackend>(mFactory(server, scale));
+}
+
+void SdlBackendModule::WaitForBackend(std::unique_ptr<DisplayBackend>* backend, std::string* error)
+{
+	// Without a backend, StartBackend already said why.
+	if (*backend != nullptr && mWaiter(backend->get(), error) != B_OK)
+		backend->reset();
 }
 
 } // namespace BPrivate

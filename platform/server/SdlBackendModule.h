@@ -24,16 +24,18 @@ namespace BPrivate {
 class DisplayBackend;
 class DisplayServer;
 
-// What the module exports: a backend of server at scale, up and ready, or
-// null with error set to why not.
-using SdlBackendFactory = DisplayBackend* (*)(DisplayServer& server, int32 scale,
-                                              std::string* error);
+// What the module exports: a backend of server at scale, starting on its
+// own thread, and the wait for that start: B_OK once it is up, else its
+// status with error set to why not.
+using SdlBackendFactory = DisplayBackend* (*)(DisplayServer& server, int32 scale);
+using SdlBackendWaiter = status_t (*)(DisplayBackend* backend, std::string* error);
 
 class SdlBackendModule
 {
 public:
 	static constexpr char kFileName[] = "libplatform_sdl.so";
 	static constexpr char kEntryPoint[] = "create_sdl_backend";
+	static constexpr char kWaitEntryPoint[] = "wait_for_sdl_backend";
 
 	// The module beside this kit's library, shared by the whole process.
 	static SdlBackendModule& Default();
@@ -52,6 +54,14 @@ public:
 	// or SDL's reason it cannot show windows.
 	std::unique_ptr<DisplayBackend> CreateBackend(DisplayServer& server, int32 scale,
 	                                              std::string* error);
+	// The same in two steps, so the caller works on while SDL starts: a
+	// backend still starting (null with error set when the module cannot
+	// load), then the wait for it, which keeps it when it is up and else
+	// drops it, setting error. Both on one thread, which meanwhile may read
+	// the environment but not change it.
+	std::unique_ptr<DisplayBackend> StartBackend(DisplayServer& server, int32 scale,
+	                                             std::string* error);
+	void WaitForBackend(std::unique_ptr<DisplayBackend>* backend, std::string* error);
 
 	const std::string& Path() const { return mPath; }
 
@@ -62,6 +72,7 @@ private:
 	status_t mStatus = B_NO_INIT;
 	std::string mError;
 	SdlBackendFactory mFactory = nullptr;
+	SdlBackendWaiter mWaiter = nullptr;
 };
 
 } // namespace BPrivate

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,25 @@ TEST(AttributeReaderTest, ReadsFilesAndRefusesWhatNoAttributeIs)
 		const std::vector<AttributeRead> reads = reader.ReadRound({{AttributeReader::Open(path)}});
 		EXPECT_EQ(reads[0].outcome, testCase.outcome);
 		EXPECT_EQ(reads[0].text, testCase.read);
+	}
+}
+
+// Sysfs itself, kept open: each round reads the attribute again from its
+// start, as a fresh open would.
+TEST(AttributeReaderTest, ARealSysfsAttributeIsReadAgainEachRound)
+{
+	const std::string online = "/sys/devices/system/cpu/online";
+	std::ifstream file(online);
+	std::string expected;
+	if (!std::getline(file, expected))
+		GTEST_SKIP() << online << " cannot be read here";
+	AttributeReader reader;
+	const std::vector<AttributeReader::Request> round = {{AttributeReader::Open(online)}};
+	for (int i = 0; i < 3; i++) {
+		SCOPED_TRACE(i);
+		const std::vector<AttributeRead> reads = reader.ReadRound(round);
+		EXPECT_EQ(reads[0].outcome, ReadOutcome::kRead);
+		EXPECT_EQ(reads[0].text, expected);
 	}
 }
 

@@ -36,7 +36,7 @@ protected:
 	FakeSysfs sys;
 };
 
-TEST_F(HwmonReaderTest, TheThreadReadsOncePerSecondOfTheClock)
+TEST_F(HwmonReaderTest, TheThreadReadsOnceAPeriodOfTheClock)
 {
 	sys.Add(intel_desktop());
 	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
@@ -193,6 +193,74 @@ TEST_F(HwmonReaderTest, AnAttributeThatBlocksLaterCostsOnlyItsChannel)
 	EXPECT_EQ(board.Reader().Reading(*board.Choice().Channel(SensorKind::kTemperature, 1)).dropped,
 	          "a read that has not returned");
 	EXPECT_TRUE(sys.AnswerFifo(3, "temp1_input", "35000"));
+}
+
+// Left behind in a read that blocks, the reading thread costs the tick
+// nothing: the board answers at once from the last round while the fresh
+// thread goes on. Once the read returns, the channel is read again.
+TEST_F(HwmonReaderTest, AChannelWhoseReadReturnsIsReadAgain)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	const std::string systin = sys.ChipPath(3) + "/temp1_input";
+	std::filesystem::remove(systin);
+	ASSERT_EQ(mkfifo(systin.c_str(), 0600), 0);
+	sys.SetAttribute(2, "temp1_input", "47000");
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	EXPECT_EQ(board.Temperature(1), std::nullopt);
+	sys.SetAttribute(2, "temp1_input", "48000");
+	clock().Advance(HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(3));
+	EXPECT_EQ(board.Temperature(0), 48.0f);
+
+	ASSERT_TRUE(sys.AnswerFifo(3, "temp1_input", "35000"));
+	std::filesystem::remove(systin);
+	FakeSysfs::Write(systin, "36000");
+	const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (board.Temperature(1) != 36.0f && std::chrono::steady_clock::now() < giveUp) {
+		clock().Advance(HwmonReader::kPeriod);
+		BPrivate::sync_periodic_workers();
+	}
+	EXPECT_EQ(board.Temperature(1), 36.0f);
+}
+
+// The rounds follow the tick: once the readings have been asked for at
+// some moment, the rounds come kTickLead before a period on from it, so
+// each tick takes a round that young.
+TEST_F(HwmonReaderTest, TheRoundsComeJustBeforeTheTick)
+{
+	sys.Add(intel_desktop());
+	HwmonBoard board(scan_hwmon_tree(sys.HwmonRoot()), {});
+	board.Start();
+	const bigtime_t start = system_time();
+	constexpr bigtime_t kTickPhase = 400000;
+	clock().AdvanceTo(start + kTickPhase);
+	ASSERT_EQ(board.Temperature(0), 45.0f);
+
+	// The round due on the old grid moves the next.
+	clock().AdvanceTo(start + HwmonReader::kPeriod);
+	ASSERT_TRUE(board.Reader().WaitForRounds(2));
+	const bigtime_t round = start + kTickPhase + HwmonReader::kPeriod - HwmonBoard::kTickLead;
+	sys.SetAttribute(2, "temp1_input", "47000");
+	const struct
+	{
+		bigtime_t at;
+		uint64 rounds;
+	} steps[] = {
+	    {round - 1, 2},
+	    {round, 3},
+	    {round + HwmonReader::kPeriod - 1, 3},
+	    {round + HwmonReader::kPeriod, 4},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.at - start);
+		clock().AdvanceTo(step.at);
+		BPrivate::sync_periodic_workers();
+		EXPECT_EQ(board.Reader().Rounds(), step.rounds);
+	}
+	EXPECT_EQ(board.Temperature(0), 47.0f);
 }
 
 struct RegisterCase

@@ -3,6 +3,7 @@
 // not answer, with a bad scale, twice in one process, and without its module.
 #include <DisplayChoice.h>
 #include <DisplayServer.h>
+#include <DisplayStart.h>
 #include <HeadlessBackend.h>
 #include <ScopedEnvironment.h>
 #include <SdlBackend.h>
@@ -175,6 +176,27 @@ TEST_F(UnreachableDisplay, TheStartGivesTheEnvironmentBackAsItWas)
 			else
 				EXPECT_STREQ(value, expected[i]);
 		}
+	}
+}
+
+// The host begins its display, works, then installs it, or drops it unused
+// when its options turn out bad: either way its environment is as it was.
+TEST_F(UnreachableDisplay, ABegunDisplayGivesTheEnvironmentBackInstalledOrDropped)
+{
+	ScopedEnvironment composeFile("XCOMPOSEFILE", nullptr);
+	for (const bool install : {true, false}) {
+		SCOPED_TRACE(install ? "installed" : "dropped");
+		DisplayServer server(std::make_unique<HeadlessBackend>(64, 32));
+		{
+			BPrivate::DisplayStart display(server, false, 1);
+			if (install) {
+				std::string notice;
+				ASSERT_EQ(display.Install(&notice), B_OK);
+				EXPECT_EQ(notice.rfind("cannot open the display (", 0), 0u) << notice;
+			}
+		}
+		EXPECT_EQ(getenv("XCOMPOSEFILE"), nullptr);
+		EXPECT_EQ(server.ScreenFrame(), install ? BRect(0, 0, 1023, 767) : BRect(0, 0, 63, 31));
 	}
 }
 

@@ -3,6 +3,7 @@
 // registers carry a fake hwmon tree's readings, and the external driver on
 // the VIA file the host publishes from the same readings.
 #include <Board.h>
+#include <PeriodicWorker.h>
 #include <Popup.h>
 #include <SensorFilePublisher.h>
 #include <SimpleTableDisplay.h>
@@ -223,6 +224,23 @@ INSTANTIATE_TEST_SUITE_P(Drivers, HwmonModelTest, testing::ValuesIn(kModelCases)
                          [](const testing::TestParamInfo<ModelCase>& info) {
 	                         return std::string(info.param.name);
                          });
+
+// The reader reads one round for each of the tray's refreshes: one
+// wake-up of its thread a tick, never more.
+TEST_F(HwmonItemTest, OneRoundForEachTick)
+{
+	sys.Add(intel_desktop());
+	UseBoard("hwmon");
+	LoadItem();
+	BPrivate::sync_periodic_workers();
+	const uint64 before = mBoard.hwmon->Reader().Rounds();
+	constexpr int32 kTicks = 20;
+	for (int32 i = 0; i < kTicks; i++) {
+		Tick();
+		BPrivate::sync_periodic_workers();
+	}
+	EXPECT_EQ(mBoard.hwmon->Reader().Rounds() - before, static_cast<uint64>(kTicks));
+}
 
 // The CPU's CPUTIN attribute blocks: the tray's ticks still come on time,
 // the other readings go on changing, and the blocked one reads as an

@@ -79,9 +79,9 @@ TEST_F(SensorFileTest, TheSixLabelsOfTheSlotsThatHaveReadings)
 	}
 }
 
-// Replaced whole once a second: each publication is a new file renamed
+// Replaced whole once a period: each publication is a new file renamed
 // over the old one, never the old one rewritten.
-TEST_F(SensorFileTest, ReplacedOnceASecond)
+TEST_F(SensorFileTest, ReplacedOnceAPeriod)
 {
 	const std::shared_ptr<HwmonBoard> board = Board(laptop());
 	const std::string path = sys.Root() + "/dev/misc/Via686";
@@ -170,6 +170,47 @@ TEST_F(SensorFileTest, WrittenOnlyWhenItsTextChanges)
 	EXPECT_EQ(read_file(path), "CPU temperature: 55.0 deg\nMainboard temperature: 48.0 deg\nCPU "
 	                           "fan: 2900 rpm\n");
 	EXPECT_EQ(publisher.Writes(), 2u);
+
+	// A new number that shows as the old one changes no text.
+	sys.SetAttribute(3, "temp1_input", "55040");
+	board->Reader().ReadAll();
+	const ino_t second = inode_of(path);
+	ASSERT_EQ(publisher.PublishNow(), B_OK);
+	EXPECT_EQ(inode_of(path), second);
+	EXPECT_EQ(publisher.Writes(), 2u);
+}
+
+// Each number as the driver writes it: one decimal, rounded to the nearest
+// (a tie of the binary value to the even digit), held to its columns.
+TEST(SensorFileTextTest, NumbersAsTheDriverWritesThem)
+{
+	const struct
+	{
+		const char* name;
+		BPrivate::SensorFileNumbers numbers;
+		const char* text;
+	} cases[] = {
+	    {"whole and half degrees",
+	     {45.0, 31.5, std::nullopt, 850.0, 1200.0, std::nullopt},
+	     "CPU temperature: 45.0 deg\nMainboard temperature: 31.5 deg\nChassis fan: 850 rpm\nCPU "
+	     "fan: 1200 rpm\n"},
+	    {"rounded",
+	     {38.85, 38.96, 0.04, std::nullopt, std::nullopt, std::nullopt},
+	     "CPU temperature: 38.8 deg\nMainboard temperature: 39.0 deg\nSysteme temperature: 0.0 "
+	     "deg\n"},
+	    {"below zero",
+	     {-12.25, -0.04, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+	     "CPU temperature: -12.2 deg\nMainboard temperature: -0.0 deg\n"},
+	    {"beyond the columns",
+	     {1500.0, -2000.0, std::nullopt, 2000000.0, -5.0, std::nullopt},
+	     "CPU temperature: 999.9 deg\nMainboard temperature: -999.9 deg\nChassis fan: 999999 "
+	     "rpm\nCPU fan: 0 rpm\n"},
+	    {"none", {}, ""},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		EXPECT_EQ(BPrivate::sensor_file_text(testCase.numbers), testCase.text);
+	}
 }
 
 // What is not a regular file stays as it is, and is told of once.
