@@ -25,6 +25,7 @@
 #include "HeadlessBackend.h"
 #include "SdlBackendModule.h"
 #include "SdlDesktopMap.h"
+#include "SdlX11Window.h"
 #include "Surface.h"
 
 namespace BPrivate {
@@ -51,6 +52,12 @@ constexpr Hint kHints[] = {
 };
 
 constexpr char kX11Driver[] = "x11";
+// Transient windows (the popup, menus) come and go with the pointer: once
+// made, a few are kept hidden for the next of their kind, which is then only
+// moved and shown. Making and destroying a window is most of what opening
+// one costs on X11, where SDL waits for the server at every step.
+constexpr uint32 kKeptKind = SDL_WINDOW_POPUP_MENU;
+constexpr size_t kKeptWindows = 4;
 // Drivers that show a window's pixels without GL once told to: GL would cost
 // far more memory than the tray itself, and the software GL SDL finds on a
 // machine without a GPU crashes the offscreen driver's first window.
@@ -167,6 +174,12 @@ BRect damage_within(BRect frame, const Surface& content, BRect changed)
 	return damage;
 }
 
+bool drawn_at_its_size(BRect frame, const Surface& content)
+{
+	return content.Width() == frame.IntegerWidth() + 1 &&
+	       content.Height() == frame.IntegerHeight() + 1;
+}
+
 } // namespace
 
 struct SdlBackend::SceneEntry
@@ -219,6 +232,11 @@ private:
 	const Window* _FindBySdlId(uint32 sdlId) const;
 	DeviceRect _PlaceOf(const SceneEntry& entry) const;
 	bool _Create(const SceneEntry& entry, uint32 flags, Window* created);
+	// A kept window of that kind shown for entry; false when none is kept.
+	bool _Reuse(const SceneEntry& entry, uint32 flags, Window* reused);
+	// Hides a window that is no longer in the scene, keeping it when its
+	// kind is kept and there is room; else destroys it.
+	void _Retire(const Window& window);
 	void _Update(const SceneEntry& entry, Window* window);
 	void _Draw(SDL_Window* window, const Surface& content);
 	// Sends only the damaged part of the window's pixels to the desktop.
@@ -226,6 +244,8 @@ private:
 	void _Restack();
 	// Gives the keyboard, which a closed window had, to the front one.
 	void _KeepKeyboard();
+	// Whether a window of ours on the screen has the keyboard.
+	bool _HasKeyboard() const;
 	void _FocusLost(uint32 sdlId);
 	void _ForgetButtonsReleasedElsewhere();
 
@@ -235,6 +255,8 @@ private:
 	SDL_Point mOrigin = {0, 0};
 	// Back to front, as last shown.
 	std::vector<Window> mWindows;
+	// Hidden, for the next window of their kind; their ids mean nothing.
+	std::vector<Window> mKept;
 };
 
 status_t SdlBackend::Desktop::Start(std::string* error, BRect* screenFrame, uint32* wakeEvent)
@@ -283,6 +305,9 @@ void SdlBackend::Desktop::Stop()
 	for (const Window& window : mWindows)
 		SDL_DestroyWindow(window.window);
 	mWindows.clear();
+	for (const Window& window : mKept)
+		SDL_DestroyWindow(window.window);
+	mKept.clear();
 	SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	SDL_Quit();
 }
@@ -332,10 +357,15 @@ void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 			mWindows.push_back(kept);
 			continue;
 		}
+		// A window comes onto the desktop with its first frame drawn: pixels
+		// of another size are those it had before it was sized, not yet
+		// drawn (the next scene brings them).
+		if (!drawn_at_its_size(entry.frame, *entry.content))
+			continue;
 		// Another kind of window: SDL sets most of these flags only when it
 		// creates a window.
 		Window window;
-		if (_Create(entry, flags, &window)) {
+		if (_Reuse(entry, flags, &window) || _Create(entry, flags, &window)) {
 			mWindows.push_back(window);
 			created.push_back(entry.id);
 		}
@@ -346,12 +376,15 @@ void SdlBackend::Desktop::Apply(const std::vector<SceneEntry>& scene)
 	for (const Window& window : previous) {
 		if (window.window != nullptr) {
 			keyboardWindowGone |= SDL_GetKeyboardFocus() == window.window;
-			SDL_DestroyWindow(window.window);
+			_Retire(window);
 		} else {
 			naturalOrder.push_back(window.id);
 		}
 	}
-	if (keyboardWindowGone)
+	// A kept window shown again is not given the keyboard, as SDL gives it a
+	// window it maps anew where no window manager does: while a menu holds
+	// the input, the keys must still reach a window of ours.
+	if (keyboardWindowGone || (mHoldingPointer && !_HasKeyboard()))
 		_KeepKeyboard();
 	// The desktop puts a new window in front; only another order needs
 	// raising, which may also focus the windows raised.
@@ -460,6 +493,49 @@ bool SdlBackend::Desktop::_Create(const SceneEntry& entry, uint32 flags, Window*
 	return true;
 }
 
+bool SdlBackend::Desktop::_Reuse(const SceneEntry& entry, uint32 flags, Window* reused)
+{
+	const DeviceRect place = _PlaceOf(entry);
+	const auto sameKind = [flags](const Window& kept) { return kept.flags == flags; };
+	// One as large as needed, when there is one: a new size costs SDL a new
+	// surface and waits.
+	auto found = std::find_if(mKept.begin(), mKept.end(), [&](const Window& kept) {
+		return sameKind(kept) && kept.place.width == place.width &&
+		       kept.place.height == place.height;
+	});
+	if (found == mKept.end())
+		found = std::find_if(mKept.begin(), mKept.end(), sameKind);
+	if (found == mKept.end())
+		return false;
+	Window window = *found;
+	mKept.erase(found);
+
+	if (place.width != window.place.width || place.height != window.place.height)
+		SDL_SetWindowSize(window.window, place.width, place.height);
+	if ((place.x != window.place.x || place.y != window.place.y) &&
+	    !move_x11_window(window.window, place.x, place.y))
+		SDL_SetWindowPosition(window.window, place.x, place.y);
+	// The pixels are ready before the window is mapped, and sent right
+	// behind the request that maps it: its first frame is its whole content.
+	_Draw(window.window, *entry.content);
+	if (!map_x11_window(window.window))
+		SDL_ShowWindow(window.window);
+	SDL_UpdateWindowSurface(window.window);
+	*reused = {entry.id, window.window, window.sdlId, entry.frame, place, flags, entry.generation};
+	return true;
+}
+
+void SdlBackend::Desktop::_Retire(const Window& window)
+{
+	if ((window.flags & kKeptKind) == 0 || mKept.size() >= kKeptWindows) {
+		SDL_DestroyWindow(window.window);
+		return;
+	}
+	if (!unmap_x11_window(window.window))
+		SDL_HideWindow(window.window);
+	mKept.push_back(window);
+}
+
 void SdlBackend::Desktop::_Update(const SceneEntry& entry, Window* window)
 {
 	const DeviceRect place = _PlaceOf(entry);
@@ -527,6 +603,13 @@ void SdlBackend::Desktop::_KeepKeyboard()
 {
 	if (!mWindows.empty())
 		SDL_SetWindowInputFocus(mWindows.back().window);
+}
+
+bool SdlBackend::Desktop::_HasKeyboard() const
+{
+	SDL_Window* focus = SDL_GetKeyboardFocus();
+	return std::any_of(mWindows.begin(), mWindows.end(),
+	                   [focus](const Window& window) { return window.window == focus; });
 }
 
 void SdlBackend::Desktop::HoldPointer(bool held)
