@@ -4,6 +4,8 @@
 #include <LedText.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include <systemd/sd-bus.h>
 
@@ -16,6 +18,35 @@ constexpr char kStatus[] = "Active";
 constexpr char kOwnerChangedRule[] =
     "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
     "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'";
+
+// Watchers that draw the label in the icon's place (a button's text
+// replacing its image, even an empty text), by the program that runs them:
+// mate-panel's notification area, in the panel or as its own applet.
+constexpr std::string_view kLabelInPlaceOfIcon[] = {"mate-panel", "notification-area-applet"};
+
+// The file name of the program on the other end of the connection named
+// name; "" when the bus does not say.
+std::string program_of(sd_bus* bus, const char* name)
+{
+	sd_bus_creds* creds = nullptr;
+	const char* executable = nullptr;
+	std::string program;
+	if (sd_bus_get_name_creds(bus, name, SD_BUS_CREDS_AUGMENT | SD_BUS_CREDS_PID | SD_BUS_CREDS_EXE,
+	                          &creds) >= 0 &&
+	    sd_bus_creds_get_exe(creds, &executable) >= 0)
+		program = std::filesystem::path(executable).filename();
+	sd_bus_creds_unref(creds);
+	return program;
+}
+
+bool shows_label_beside_icon(const std::string& watcherProgram)
+{
+	for (std::string_view program : kLabelInPlaceOfIcon) {
+		if (watcherProgram == program)
+			return false;
+	}
+	return true;
+}
 
 StatusNotifierItem* item_of(void* self)
 {
@@ -140,7 +171,7 @@ struct StatusNotifierItem::Calls
 		StatusNotifierItem* item = item_of(self);
 		const bool present = newOwner[0] != '\0';
 		if (present)
-			item->_Register(sd_bus_message_get_bus(signal));
+			item->_Register(sd_bus_message_get_bus(signal), newOwner);
 		if (item->mHooks.watcherChanged)
 			item->mHooks.watcherChanged(present);
 		return 0;
@@ -198,9 +229,6 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 	                    SD_BUS_VTABLE_PROPERTY_CONST),
 	    SD_BUS_PROPERTY("AttentionMovieName", "s", Calls::Empty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", Calls::ToolTip, 0, 0),
-	    // The text beside the icon in hosts that show one (and no tooltip).
-	    SD_BUS_PROPERTY("XAyatanaLabel", "s", Calls::Label, 0, 0),
-	    SD_BUS_PROPERTY("XAyatanaLabelGuide", "s", Calls::LabelGuide, 0, 0),
 	    SD_BUS_PROPERTY(
 	        "ItemIsMenu", "b",
 	        [](sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
@@ -218,7 +246,6 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 	    SD_BUS_SIGNAL("NewIcon", "", 0),
 	    SD_BUS_SIGNAL("NewToolTip", "", 0),
 	    SD_BUS_SIGNAL("NewStatus", "s", 0),
-	    SD_BUS_SIGNAL("XAyatanaNewLabel", "ss", 0),
 	    SD_BUS_VTABLE_END,
 	};
 	status_t status = mLoop.Open(address, error);
@@ -238,7 +265,7 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 			status = B_ERROR;
 			return;
 		}
-		_Register(bus);
+		_OfferLabel(bus, true);
 	});
 	if (status == B_OK)
 		status = mLoop.Start();
@@ -247,8 +274,9 @@ status_t StatusNotifierItem::Start(const std::string& address, std::string* erro
 
 void StatusNotifierItem::Stop()
 {
-	mLoop.Perform([this](sd_bus*) {
+	mLoop.Perform([this](sd_bus* bus) {
 		mWatcherSlot = sd_bus_slot_unref(mWatcherSlot);
+		_OfferLabel(bus, false);
 		mMenu.Detach();
 		mObjectSlot = sd_bus_slot_unref(mObjectSlot);
 	});
@@ -257,14 +285,26 @@ void StatusNotifierItem::Stop()
 
 bool StatusNotifierItem::SetIcon(const IconPixmap& strip)
 {
+	bool changed = false;
+	bool due = false;
 	{
 		std::lock_guard guard(mIconLock);
-		if (strip == mIcon)
-			return false;
+		changed = strip != mIcon;
 		mIcon = strip;
+		if (mAwaitingIcon && (!strip.IsEmpty() || ++mEmptyIcons >= kEmptyIconPatience)) {
+			mAwaitingIcon = false;
+			due = true;
+		}
 	}
-	mLoop.Perform([](sd_bus* bus) { sd_bus_emit_signal(bus, kPath, kInterface, "NewIcon", ""); });
-	return true;
+	if (changed || due) {
+		mLoop.Perform([&](sd_bus* bus) {
+			if (changed)
+				sd_bus_emit_signal(bus, kPath, kInterface, "NewIcon", "");
+			if (due)
+				_Register(bus, nullptr);
+		});
+	}
+	return changed;
 }
 
 IconPixmap StatusNotifierItem::Icon() const
@@ -283,8 +323,9 @@ void StatusNotifierItem::SetText(const std::string& text)
 	}
 	const std::string guide = LedText::Guide(text);
 	mLoop.Perform([&](sd_bus* bus) {
-		sd_bus_emit_signal(bus, kPath, kInterface, "XAyatanaNewLabel", "ss", text.c_str(),
-		                   guide.c_str());
+		if (mLabelSlot != nullptr)
+			sd_bus_emit_signal(bus, kPath, kInterface, "XAyatanaNewLabel", "ss", text.c_str(),
+			                   guide.c_str());
 		sd_bus_emit_signal(bus, kPath, kInterface, "NewToolTip", "");
 	});
 }
@@ -295,15 +336,41 @@ std::string StatusNotifierItem::Text() const
 	return mText;
 }
 
-void StatusNotifierItem::_Register(sd_bus* bus)
+void StatusNotifierItem::_Register(sd_bus* bus, const char* watcher)
 {
+	{
+		std::lock_guard guard(mIconLock);
+		if (mAwaitingIcon)
+			return;
+	}
 	const char* name = nullptr;
 	if (sd_bus_get_unique_name(bus, &name) < 0)
 		return;
+	// Hosts read the label with the other properties as the item
+	// registers, and take it from XAyatanaNewLabel after.
+	_OfferLabel(
+	    bus, shows_label_beside_icon(program_of(bus, watcher != nullptr ? watcher : kWatcherName)));
 	// A watcher that is not there answers with an error, which leaves the
 	// item unregistered until one appears.
 	sd_bus_call_method_async(bus, nullptr, kWatcherName, kWatcherPath, kWatcherInterface,
 	                         "RegisterStatusNotifierItem", nullptr, nullptr, "s", name);
+}
+
+void StatusNotifierItem::_OfferLabel(sd_bus* bus, bool offer)
+{
+	static const sd_bus_vtable kLabelVtable[] = {
+	    SD_BUS_VTABLE_START(0),
+	    // The text beside the icon in hosts that show one (and no tooltip).
+	    SD_BUS_PROPERTY("XAyatanaLabel", "s", Calls::Label, 0, 0),
+	    SD_BUS_PROPERTY("XAyatanaLabelGuide", "s", Calls::LabelGuide, 0, 0),
+	    SD_BUS_SIGNAL("XAyatanaNewLabel", "ss", 0),
+	    SD_BUS_VTABLE_END,
+	};
+	if (!offer)
+		mLabelSlot = sd_bus_slot_unref(mLabelSlot);
+	else if (mLabelSlot == nullptr &&
+	         sd_bus_add_object_vtable(bus, &mLabelSlot, kPath, kInterface, kLabelVtable, this) < 0)
+		mLabelSlot = nullptr;
 }
 
 } // namespace BPrivate

@@ -4,6 +4,12 @@
 // and again whenever the watcher changes hands (a panel restarting). Each
 // item has a connection and a bus loop of its own.
 //
+// Hosts draw what they read when the item registers, so it registers with
+// its first pixels (SetIcon), or after kEmptyIconPatience updates without
+// any, so that an item with nothing to show still joins the panel. The
+// label goes only to watchers that show it beside the icon, not to those
+// that draw it in the icon's place, where the readings are the icon's.
+//
 // The hooks run in the bus loop's thread: activate with the root
 // coordinates of a primary click, openMenu to have the item's menu handed to
 // Menu().SetMenu before it returns, watcherChanged when a watcher comes or
@@ -35,6 +41,9 @@ public:
 	static constexpr char kWatcherInterface[] = "org.kde.StatusNotifierWatcher";
 	// The square offered beside the strip: a side that holds one reading.
 	static constexpr int32 kSquareSide = 24;
+	// Updates with no pixels after which the item registers without them;
+	// the panel updates four times a second.
+	static constexpr int32 kEmptyIconPatience = 8;
 
 	struct Hooks
 	{
@@ -51,14 +60,14 @@ public:
 	StatusNotifierItem(const StatusNotifierItem&) = delete;
 	StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
-	// Connects to the bus at address ("" for the session's), exports the
-	// objects and registers with the watcher if one runs. B_ERROR with error
-	// saying why the bus cannot be had.
+	// Connects to the bus at address ("" for the session's) and exports the
+	// objects; the item registers with the watcher once it has pixels.
+	// B_ERROR with error saying why the bus cannot be had.
 	[[nodiscard]] status_t Start(const std::string& address, std::string* error);
 	void Stop();
 
-	// The strip as drawn; hosts learn of it (NewIcon) only when its pixels
-	// changed, which the result tells.
+	// The strip as drawn, once per update; hosts learn of it (NewIcon) only
+	// when its pixels changed, which the result tells.
 	bool SetIcon(const IconPixmap& strip);
 	IconPixmap Icon() const;
 	// The readings as text, plain: the label beside the icon and the
@@ -73,7 +82,11 @@ private:
 	struct Calls;
 	friend struct Calls;
 
-	void _Register(sd_bus* bus);
+	// Registers with the watcher, the one of the connection named watcher
+	// or whichever runs for null, once the icon is there to read; with the
+	// label or without, as the watcher shows it.
+	void _Register(sd_bus* bus, const char* watcher);
+	void _OfferLabel(sd_bus* bus, bool offer);
 
 	std::string mId;
 	std::string mTitle;
@@ -82,10 +95,16 @@ private:
 	DbusMenuExporter mMenu;
 	sd_bus_slot* mObjectSlot = nullptr;
 	sd_bus_slot* mWatcherSlot = nullptr;
+	// The label's properties, exported while the watcher shows them.
+	sd_bus_slot* mLabelSlot = nullptr;
 
 	mutable std::mutex mIconLock;
 	IconPixmap mIcon;
 	std::string mText;
+	// Whether the item waits for pixels to register, and how many updates
+	// came with none.
+	bool mAwaitingIcon = true;
+	int32 mEmptyIcons = 0;
 };
 
 } // namespace BPrivate

@@ -168,6 +168,8 @@ template <typename Image> Box find_in_panel(const Image& screen, bool (*kind)(rg
 	return box;
 }
 
+// The side of the square the item offers beside the strip.
+constexpr int32 kSquareSide = 24;
 // Two readings side by side at 1:1: wider than any tray square.
 constexpr int32 kStripDigitsWidth = 50;
 
@@ -400,14 +402,13 @@ protected:
 		return found;
 	}
 
-	// The square the item offers beside the strip, drawn by the panel: the
-	// first reading alone, in its colour.
-	void ExpectTheSquare()
+	// The square the item offers in the panel: the first reading in its
+	// colour (red), and not the second (blue).
+	void ExpectTheSquareAlone()
 	{
-		constexpr int32 kSquare = 24;
 		const Box red = WaitForInPanel(reddish);
 		ASSERT_FALSE(red.IsEmpty()) << "the first reading never showed in the panel";
-		EXPECT_LE(red.right - red.left + 1, kSquare);
+		EXPECT_LE(red.right - red.left + 1, kSquareSide);
 		XwdImage screen;
 		ASSERT_TRUE(Screenshot(&screen));
 		EXPECT_TRUE(find_in_panel(screen, bluish).IsEmpty()) << "the panel drew the whole strip";
@@ -486,7 +487,7 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	StartSession(kLxqt);
 	if (IsSkipped() || HasFatalFailure())
 		return;
-	ExpectTheSquare();
+	ExpectTheSquareAlone();
 }
 
 // lxqt-panel's system tray gives any icon a square: with no options the
@@ -504,7 +505,7 @@ TEST_F(RealPanel, LxqtsNarrowTrayHandsTheStripToItsWatcher)
 	          std::string::npos)
 	    << said;
 	EXPECT_EQ(said.find("deskbar: in the panel's tray"), std::string::npos) << said;
-	ExpectTheSquare();
+	ExpectTheSquareAlone();
 	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
 }
 
@@ -698,6 +699,17 @@ INSTANTIATE_TEST_SUITE_P(Panels, RealTray, testing::ValuesIn(kTrays),
 	                         return std::string(info.param.name);
                          });
 
+// mate-panel's notification area hosts StatusNotifierItems too: it draws
+// the square the item offers, the first reading in its colour, as an icon
+// and not as text.
+TEST_F(RealPanel, MateShowsTheSquareInColourOverSni)
+{
+	StartSession(kMate, "sni");
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	ExpectTheSquareAlone();
+}
+
 namespace {
 
 // sway on its headless backend: one output, no X server beside it.
@@ -866,5 +878,9 @@ TEST_F(WaybarPanel, DrawsTheStripWide)
 	    << "the digits never showed in the panel";
 	EXPECT_GE(blue.right - red.left + 1, kStripDigitsWidth) << "the strip was squeezed";
 	EXPECT_NE(file_text(mHostLog).find("deskbar: in the panel as a StatusNotifierItem"),
+	          std::string::npos);
+	// The item registered with its pixels: waybar found an icon from the
+	// first.
+	EXPECT_EQ(file_text(mDirectory / "waybar.log").find("No icon name or pixmap given"),
 	          std::string::npos);
 }

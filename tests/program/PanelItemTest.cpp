@@ -540,3 +540,56 @@ TEST_F(PanelItemTest, ASessionBusThatCrashesReturnsTheItemToItsWindow)
 	    << "the item was left with no panel and no window";
 	EXPECT_EQ(host().Panel(), PanelMode::kWindow);
 }
+
+// Hosts draw what they read as the item registers, and waybar warns of an
+// item with no icon: the item registers with its pixels, with the watcher
+// there from the start and with one that comes later.
+TEST_F(PanelItemTest, TheItemRegistersWithItsPixels)
+{
+	mWatcher.Appear();
+	StartInPanelMode();
+	ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == 1; }));
+	mWatcher.Vanish();
+	mWatcher.Appear();
+	ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == 2; }));
+	const int32 width = static_cast<int32>(ItemSize().x);
+	EXPECT_EQ(mWatcher.IconWidthsAtRegistration(), (std::vector<int32>{width, width}));
+}
+
+// An item registers with its first pixels, or without any after a few
+// updates that had none; not before. Its text changing tells the watcher,
+// after any registration, that there was none yet.
+TEST_F(PanelItemTest, AnItemRegistersWithItsFirstPixelsOrAfterAFewUpdatesWithout)
+{
+	const BPrivate::IconPixmap none;
+	const BPrivate::IconPixmap dot{1, 1, {255, 255, 0, 0}};
+	struct Case
+	{
+		const char* name;
+		int32 emptyUpdates;
+		const BPrivate::IconPixmap& last;
+		int32 widthAtRegistration;
+	};
+	const Case kCases[] = {
+	    {"the first pixels", 0, dot, 1},
+	    {"no pixels for long", StatusNotifierItem::kEmptyIconPatience - 1, none, 0},
+	};
+	mWatcher.Appear();
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(test.name);
+		const size_t registered = mWatcher.Registered().size();
+		const int32 toolTips = mWatcher.ToolTipsSeen();
+		StatusNotifierItem item(test.name, test.name, {});
+		std::string error;
+		ASSERT_EQ(item.Start(mBus.Address(), &error), B_OK) << error;
+		for (int32 update = 0; update < test.emptyUpdates; update++)
+			item.SetIcon(none);
+		item.SetText(test.name);
+		ASSERT_TRUE(eventually([&] { return mWatcher.ToolTipsSeen() == toolTips + 1; }));
+		EXPECT_EQ(mWatcher.Registered().size(), registered) << "registered too soon";
+
+		item.SetIcon(test.last);
+		ASSERT_TRUE(eventually([&] { return mWatcher.Registered().size() == registered + 1; }));
+		EXPECT_EQ(mWatcher.IconWidthsAtRegistration().back(), test.widthAtRegistration);
+	}
+}
