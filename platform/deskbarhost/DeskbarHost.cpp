@@ -6,17 +6,15 @@
 #include <ItemLoadJournal.h>
 #include <ItemModule.h>
 #include <Message.h>
+#include <PanelPlacement.h>
 #include <Path.h>
 #include <RememberedItems.h>
 #include <Screen.h>
-#include <SniPanel.h>
 #include <SocketDirectory.h>
 #include <StatusText.h>
 #include <TrayLayout.h>
 #include <TrayView.h>
 #include <TrayWindow.h>
-#include <XEmbedIcon.h>
-#include <XEmbedPanel.h>
 
 #include <atomic>
 #include <chrono>
@@ -116,12 +114,9 @@ struct DeskbarHost::State
 	// Remembered items left out of this run only: still remembered.
 	std::vector<RememberedItems::Entry> held;
 	std::atomic<int32> setLocationCalls{0};
-	// Present unless the items stay in the own window.
-	std::unique_ptr<SniPanel> panel;
-	// The tray docked in the panel's system tray, once it has items; wanted
-	// while a tray was there at the start.
-	std::unique_ptr<XEmbedPanel> xembed;
-	bool xembedWanted = false;
+	// Present unless the items stay in the own window; set and reset with
+	// the tray window locked.
+	std::unique_ptr<PanelPlacement> placement;
 	// How the last save of the list ended.
 	status_t saveFailure = B_OK;
 
@@ -157,14 +152,20 @@ status_t DeskbarHost::Start(const DeskbarHostOptions& options)
 
 	const TrayLayout empty = TrayLayout::Compute(BScreen().Frame(), options.location, {});
 	mState->window = new BPrivate::TrayWindow(empty.windowFrame);
-	const bool inPanel = _StartPanel();
+	bool inPanel = false;
+	if (options.panel != PanelMode::kWindow) {
+		mState->placement =
+		    std::make_unique<PanelPlacement>(mState->window, options.panel, options.location,
+		                                     options.busAddress, [this] { _Relayout(); });
+		inPanel = mState->placement->Start();
+	}
 	// Shown and hidden at once it would flash on the desktop: it starts
 	// hidden instead.
 	if (inPanel)
 		mState->window->Hide();
 	mState->window->Show();
-	if (mState->panel)
-		mState->panel->Start(inPanel);
+	if (mState->placement)
+		mState->placement->Run();
 
 	std::vector<RememberedItems::Entry> entries;
 	if (options.rememberItems) {
@@ -230,18 +231,12 @@ void DeskbarHost::Stop()
 		mState->server->Stop();
 		mState->server.reset();
 	}
-	// The items leave the bus first; the panel goes in the window's thread,
-	// where the items' hooks ask it for the Deskbar's frame.
-	if (mState->panel) {
-		mState->panel->Stop();
-		window->Perform([this] { mState->panel.reset(); });
-	}
-	// The window's thread docks the icon on a relayout: once it knows the
-	// host stops, none is made after the one stopped here.
-	window->Perform([this] { mState->xembedWanted = false; });
-	if (mState->xembed) {
-		mState->xembed->Stop();
-		window->Perform([this] { mState->xembed.reset(); });
+	// The items leave the panels first; the placement is let go with the
+	// window locked, as the items' hooks ask it for the Deskbar's frame.
+	if (mState->placement) {
+		mState->placement->Stop();
+		std::unique_ptr<PanelPlacement> gone;
+		window->Perform([&] { gone = std::move(mState->placement); });
 	}
 	// The items come back at the next start as they are now; then each is
 	// destroyed in its own window's thread, which writes its settings.
@@ -332,20 +327,21 @@ int32 DeskbarHost::CountSetLocationCalls() const
 
 PanelMode DeskbarHost::Panel() const
 {
-	if (mState->xembed && mState->xembed->Docked())
-		return PanelMode::kXEmbed;
-	return mState->panel && mState->panel->InPanel() ? PanelMode::kSni : PanelMode::kWindow;
+	if (!_LockTray())
+		return PanelMode::kWindow;
+	const PanelMode mode = mState->placement ? mState->placement->Now() : PanelMode::kWindow;
+	mState->window->Unlock();
+	return mode;
 }
 
 BRect DeskbarHost::Frame() const
 {
-	// In the panel the item is where it was last clicked.
-	BRect clicked;
-	if (mState->panel && mState->panel->InPanel() && mState->panel->ActivationFrame(&clicked))
-		return clicked;
 	if (!_LockTray())
 		return BRect(0, 0, 0, 0);
-	const BRect frame = mState->window->Frame();
+	// In the panel the item is where it was last clicked.
+	BRect frame;
+	if (!mState->placement || !mState->placement->ActivationFrame(&frame))
+		frame = mState->window->Frame();
 	mState->window->Unlock();
 	return frame;
 }
@@ -354,26 +350,25 @@ deskbar_location DeskbarHost::Location(bool* isExpanded) const
 {
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
 	bool expanded = kDefaultExpanded;
-	BRect clicked;
-	if (mState->panel && mState->panel->InPanel() && mState->panel->ActivationFrame(&clicked)) {
-		// A panel's edge reads as the Deskbar's: the half of the screen the
-		// click was in.
+	if (_LockTray()) {
 		const BRect screen = BScreen().Frame();
-		location =
-		    clicked.top < (screen.top + screen.bottom) / 2 ? B_DESKBAR_TOP : B_DESKBAR_BOTTOM;
-		expanded = false;
-	} else if (mState->xembed && mState->xembed->Docked() && _LockTray()) {
-		// The tray window sits under the icon: the panel's edge is the half
-		// of the screen it is in.
-		const BRect screen = BScreen().Frame();
-		location = mState->window->Frame().top < (screen.top + screen.bottom) / 2
-		               ? B_DESKBAR_TOP
-		               : B_DESKBAR_BOTTOM;
-		expanded = false;
-		mState->window->Unlock();
-	} else if (_LockTray()) {
-		location = mState->location;
-		expanded = mState->expanded && keeps_expansion(location);
+		const float middle = (screen.top + screen.bottom) / 2;
+		const PanelMode mode = mState->placement ? mState->placement->Now() : PanelMode::kWindow;
+		BRect clicked;
+		if (mode == PanelMode::kSni && mState->placement->ActivationFrame(&clicked)) {
+			// A panel's edge reads as the Deskbar's: the half of the screen
+			// the click was in.
+			location = clicked.top < middle ? B_DESKBAR_TOP : B_DESKBAR_BOTTOM;
+			expanded = false;
+		} else if (mode == PanelMode::kXEmbed) {
+			// The tray window sits under the icon: the panel's edge is the
+			// half of the screen it is in.
+			location = mState->window->Frame().top < middle ? B_DESKBAR_TOP : B_DESKBAR_BOTTOM;
+			expanded = false;
+		} else {
+			location = mState->location;
+			expanded = mState->expanded && keeps_expansion(location);
+		}
 		mState->window->Unlock();
 	}
 	if (isExpanded != nullptr)
@@ -491,8 +486,8 @@ status_t DeskbarHost::_AddLoadedItem(const std::string& path, BView* view, int32
 	const int32 newId = mState->nextId++;
 	mState->window->Tray()->AddChild(view);
 	mState->items.push_back(Item{newId, path, view});
-	if (mState->panel)
-		mState->panel->AddItem(view);
+	if (mState->placement)
+		mState->placement->AddItem(view);
 	_Relayout();
 	_SaveItemsAfterShowing();
 	if (id != nullptr)
@@ -548,44 +543,11 @@ void DeskbarHost::_RemoveItemNow(const std::string& name)
 
 void DeskbarHost::_DestroyItem(Item& item)
 {
-	if (mState->panel)
-		mState->panel->RemoveItem(item.view);
+	if (mState->placement)
+		mState->placement->RemoveItem(item.view);
 	item.view->RemoveSelf();
 	delete item.view;
 	item.view = nullptr;
-}
-
-bool DeskbarHost::_StartPanel()
-{
-	const PanelMode requested = mState->options.panel;
-	if (requested == PanelMode::kWindow)
-		return false;
-	const deskbar_location location = mState->options.location;
-	PanelPresence presence;
-	presence.trayOwner = XEmbedIcon::TrayOwned();
-	presence.xDisplay = presence.trayOwner;
-	if (requested != PanelMode::kXEmbed)
-		presence.watcher = SniPanel::WatcherAnswers(mState->options.busAddress);
-	const PanelMode chosen = choose_panel_mode(requested, presence);
-	if (chosen == PanelMode::kXEmbed) {
-		// Docked once the tray has items to show, at their size.
-		mState->xembedWanted = true;
-		return true;
-	}
-	if (requested == PanelMode::kXEmbed) {
-		std::fprintf(stderr, "deskbar: %s\n",
-		             panel_notice(requested, PanelMode::kWindow, location, 0, 0).c_str());
-		return false;
-	}
-	// The items stay on the bus in either mode, so a panel that appears
-	// later shows them.
-	mState->panel = std::make_unique<SniPanel>(
-	    mState->window, mState->options.busAddress, [requested, location](bool inPanel) {
-		    const PanelMode now = inPanel ? PanelMode::kSni : PanelMode::kWindow;
-		    std::fprintf(stderr, "deskbar: %s\n",
-		                 panel_notice(requested, now, location, 0, 0).c_str());
-	    });
-	return chosen == PanelMode::kSni;
 }
 
 void DeskbarHost::_Relayout()
@@ -601,39 +563,8 @@ void DeskbarHost::_Relayout()
 	window->ResizeTo(layout.windowFrame.Width(), layout.windowFrame.Height());
 	for (size_t index = 0; index < mState->items.size(); index++)
 		mState->items[index].view->MoveTo(layout.itemOrigins[index]);
-	_Dock();
-}
-
-void DeskbarHost::_Dock()
-{
-	if (mState->xembed) {
-		mState->xembed->KeepUnderIcon();
-		return;
-	}
-	if (!mState->xembedWanted || mState->items.empty())
-		return;
-	const PanelMode requested = mState->options.panel;
-	const deskbar_location location = mState->options.location;
-	mState->xembed = std::make_unique<XEmbedPanel>(
-	    mState->window, [this, requested, location](bool docked, BPoint size) {
-		    const PanelMode now = docked ? PanelMode::kXEmbed : PanelMode::kWindow;
-		    // Back at its own place once the tray went, not under the icon.
-		    if (!docked)
-			    (void)mState->window->PerformLater([this] { _Relayout(); });
-		    std::fprintf(stderr, "deskbar: %s\n",
-		                 panel_notice(requested, now, location, static_cast<int32>(size.x),
-		                              static_cast<int32>(size.y))
-		                     .c_str());
-	    });
-	std::string error;
-	if (mState->xembed->Start(&error) != B_OK) {
-		std::fprintf(stderr, "deskbar: %s; %s\n", error.c_str(),
-		             panel_notice(requested, PanelMode::kWindow, location, 0, 0).c_str());
-		mState->xembed.reset();
-		mState->xembedWanted = false;
-		if (mState->window->IsHidden())
-			mState->window->Show();
-	}
+	if (mState->placement)
+		mState->placement->ItemsPlaced();
 }
 
 void DeskbarHost::_SaveItems()

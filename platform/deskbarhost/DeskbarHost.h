@@ -107,7 +107,8 @@ public:
 	// Whether the item of that executable is in the tray.
 	bool HasItemOf(const std::string& executablePath) const;
 
-	// Where the items are now: kSni while a panel shows them, else kWindow.
+	// Where the items are now: kXEmbed docked in a tray, kSni while a panel
+	// shows them, else kWindow.
 	PanelMode Panel() const;
 
 	// How often SetLocation has been asked for since Start.
@@ -141,12 +142,6 @@ private:
 	void _RestoreRemembered(const RememberedItems::Entry& entry);
 	void _RemoveItemNow(const std::string& name);
 	void _DestroyItem(Item& item);
-	// The panel for the items, when one is asked for; true when a panel
-	// shows them from the start.
-	bool _StartPanel();
-	// Docks the tray in the panel's system tray once it has items, or keeps
-	// it under the icon it is docked as.
-	void _Dock();
 	void _Relayout();
 	void _TellStarter();
 	// Locks the tray, giving up after kTrayAnswerTimeout.

@@ -126,16 +126,20 @@ int run_host(DeskbarHost& host, const DeskbarOptions& options, VirtualClock* clo
 }
 
 // A virtual screen of the size asked, or the display the environment offers,
-// which display began opening.
+// which display began opening; headless says which came.
 status_t set_up_display(const DeskbarOptions& options, std::optional<DisplayStart>& display,
-                        std::string* notice)
+                        std::string* notice, bool* headless)
 {
 	notice->clear();
+	*headless = true;
 	if (!display) {
 		return DisplayServer::Default().SetBackend(
 		    std::make_unique<HeadlessBackend>(options.screenWidth, options.screenHeight));
 	}
-	return display->Install(notice);
+	const status_t status = display->Install(notice);
+	// Only a virtual screen comes with a reason, or when forced.
+	*headless = options.headless || !notice->empty();
+	return status;
 }
 
 // The name the help shows, without the directory it was started from.
@@ -239,7 +243,8 @@ int main(int argc, char** argv)
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	std::string notice;
-	if (set_up_display(options, display, &notice) != B_OK)
+	bool headless = true;
+	if (set_up_display(options, display, &notice, &headless) != B_OK)
 		return fail("cannot set up the display");
 	if (!notice.empty())
 		std::fprintf(stderr, "deskbar: %s\n", notice.c_str());
@@ -248,7 +253,7 @@ int main(int argc, char** argv)
 	DeskbarHostOptions hostOptions;
 	hostOptions.location = options.location;
 	hostOptions.items = options.items;
-	hostOptions.panel = options.panel;
+	hostOptions.panel = panel_mode_for_display(options.panel, headless);
 	hostOptions.readyDescriptor = readyDescriptor;
 	// A script may run beside the user's own Deskbar: it then keeps to itself.
 	hostOptions.serveSocket = !(clock != nullptr && DeskbarClient::HostAnswers());

@@ -301,15 +301,18 @@ std::string deskbar_usage(const char* programName)
   --location NAME   top, bottom, left-top, right-top (the default),
                     left-bottom or right-bottom
   --panel MODE      where the items are shown:
-                      auto    docked in the panel's system tray when there
-                              is one, else StatusNotifierItems while a panel
-                              watches for them, else the own window
+                      auto    (the default) docked in the panel's system
+                              tray when there is one that gives the strip
+                              its width, else StatusNotifierItems while a
+                              panel watches for them, else the tray even
+                              cropped, else the own window; a panel that
+                              starts later is joined, one that goes hands
+                              the items on (the own window when headless)
                       sni     StatusNotifierItems on the session bus (the own
                               window while no panel watches)
                       xembed  docked in the panel's system tray, the strip
-                              1:1 (the own window when no tray is there at
-                              the start, or once it goes)
-                      window  a window of its own at --location (the default)
+                              1:1 (the own window while there is no tray)
+                      window  a window of its own at --location
   --item PATH       load the item of the executable PATH at start
                     (its module is PATH-item.so, or PREFIX/lib/NAME/NAME-item.so
                     for PATH PREFIX/bin/NAME); may be given more than once

@@ -29,7 +29,7 @@ struct DeskbarOptions
 	deskbar_location location = B_DESKBAR_RIGHT_TOP;
 	// Where the items are shown: the panel's tray, the session bus or the
 	// own window at location.
-	PanelMode panel = PanelMode::kWindow;
+	PanelMode panel = PanelMode::kAuto;
 	std::vector<std::string> items;
 	std::string script;
 	bool help = false;

@@ -24,20 +24,31 @@ bool has_tray(const PanelPresence& presence)
 	return presence.xDisplay && presence.trayOwner;
 }
 
-// A tray that has not said its size yet is given the benefit of the doubt:
-// the strip is docked, and undocked once the tray answers too narrow.
-bool tray_fits_strip(const PanelPresence& presence)
+std::string size_text(int32 width, int32 height)
 {
-	return !presence.trayWidth.has_value() || *presence.trayWidth >= presence.stripWidth;
+	return std::to_string(width) + "x" + std::to_string(height);
 }
 
 } // namespace
+
+// A tray that has not said its size yet is given the benefit of the doubt:
+// the strip is docked, and undocked once the tray answers.
+bool tray_shows_strip(const PanelPresence& presence)
+{
+	if (!presence.trayWidth.has_value())
+		return true;
+	const bool square =
+	    *presence.trayWidth == presence.trayHeight && presence.stripWidth != presence.stripHeight;
+	return *presence.trayWidth >= presence.stripWidth && !square;
+}
 
 PanelMode choose_panel_mode(PanelMode requested, const PanelPresence& presence)
 {
 	switch (requested) {
 	case PanelMode::kAuto:
-		if (has_tray(presence) && tray_fits_strip(presence))
+		// A tray too narrow still shows the strip cropped, which beats a
+		// window beside the panel when no watcher could show it whole.
+		if (has_tray(presence) && (tray_shows_strip(presence) || !presence.watcher))
 			return PanelMode::kXEmbed;
 		return presence.watcher ? PanelMode::kSni : PanelMode::kWindow;
 	case PanelMode::kXEmbed:
@@ -70,14 +81,25 @@ const char* panel_mode_name(PanelMode mode)
 	return "unknown";
 }
 
-std::string panel_notice(PanelMode requested, PanelMode chosen, deskbar_location location,
-                         int32 iconWidth, int32 iconHeight)
+PanelMode panel_mode_for_display(PanelMode requested, bool headless)
 {
+	return headless && requested == PanelMode::kAuto ? PanelMode::kWindow : requested;
+}
+
+std::string panel_notice(PanelMode requested, PanelMode chosen, deskbar_location location,
+                         const PanelPresence& presence)
+{
+	const std::string given = size_text(presence.trayWidth.value_or(0), presence.trayHeight);
+	const std::string needed =
+	    tray_shows_strip(presence)
+	        ? std::string()
+	        : "; the strip needs " + size_text(presence.stripWidth, presence.stripHeight);
 	switch (chosen) {
 	case PanelMode::kXEmbed:
-		return "in the panel's tray (XEmbed, " + std::to_string(iconWidth) + "x" +
-		       std::to_string(iconHeight) + ")";
+		return "in the panel's tray (XEmbed, " + given + needed + ")";
 	case PanelMode::kSni:
+		if (!needed.empty())
+			return "in the panel as a StatusNotifierItem (the tray gave " + given + needed + ")";
 		return "in the panel as a StatusNotifierItem";
 	case PanelMode::kAuto:
 	case PanelMode::kWindow:

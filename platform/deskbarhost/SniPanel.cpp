@@ -53,10 +53,12 @@ SniPanel::~SniPanel()
 	Stop();
 }
 
-bool SniPanel::WatcherAnswers(const std::string& address)
+bool SniPanel::WatcherAnswers(const std::string& address, bool* busAnswers)
 {
 	sd_bus* bus = nullptr;
 	const int result = open_bus(address, &bus);
+	if (busAnswers != nullptr)
+		*busAnswers = result >= 0;
 	int hasOwner = 0;
 	sd_bus_message* reply = nullptr;
 	if (result >= 0 &&

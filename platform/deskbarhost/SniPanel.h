@@ -45,8 +45,9 @@ public:
 	SniPanel& operator=(const SniPanel&) = delete;
 
 	// Whether a StatusNotifierWatcher owns its name on the bus at address
-	// ("" for the session's).
-	static bool WatcherAnswers(const std::string& address);
+	// ("" for the session's); busAnswers, when given, whether there is a
+	// bus to ask at all.
+	static bool WatcherAnswers(const std::string& address, bool* busAnswers = nullptr);
 
 	// Starts the icon updates; the items are in the panel from the start
 	// when a watcher answers.

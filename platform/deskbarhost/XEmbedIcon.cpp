@@ -3,9 +3,12 @@
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <View.h>
+#include <XErrorFilter.h>
 #include <XdndTarget.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -26,6 +29,10 @@ constexpr long kSystemTrayRequestDock = 0;
 // _XEMBED_INFO: protocol version 0, mapped.
 constexpr long kXEmbedVersion = 0;
 constexpr long kXEmbedMapped = 1;
+
+// How long a docked icon waits for the tray to say its size before it
+// takes the size it has as the tray's.
+constexpr auto kSizeWait = std::chrono::milliseconds(250);
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | EnterWindowMask | LeaveWindowMask |
                             PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
@@ -60,35 +67,6 @@ uint32 button_of(unsigned int button)
 			return entry.buttons;
 	}
 	return 0;
-}
-
-// A tray that goes takes the icon's window with it, and a request on a
-// window gone is an X error, which Xlib's default handler answers by ending
-// the process: errors on the icon's own connection are expected and
-// ignored, those of other connections (SDL's) go on to their handler.
-std::mutex sErrorLock;
-XErrorHandler sOtherErrors = nullptr;
-Display* sIconDisplay = nullptr;
-
-int ignore_icon_errors(Display* display, XErrorEvent* event)
-{
-	XErrorHandler other = nullptr;
-	{
-		std::lock_guard guard(sErrorLock);
-		if (display == sIconDisplay)
-			return 0;
-		other = sOtherErrors;
-	}
-	return other != nullptr ? other(display, event) : 0;
-}
-
-void ignore_errors_of(Display* display)
-{
-	std::lock_guard guard(sErrorLock);
-	sIconDisplay = display;
-	XErrorHandler previous = XSetErrorHandler(ignore_icon_errors);
-	if (previous != ignore_icon_errors)
-		sOtherErrors = previous;
 }
 
 std::string tray_selection(Display* display)
@@ -130,13 +108,18 @@ XEmbedIcon::~XEmbedIcon()
 
 bool XEmbedIcon::TrayOwned(const char* displayName)
 {
+	return TrayOwner(displayName) != 0;
+}
+
+unsigned long XEmbedIcon::TrayOwner(const char* displayName)
+{
 	Display* display = XOpenDisplay(displayName);
 	if (display == nullptr)
-		return false;
+		return 0;
 	const Atom selection = XInternAtom(display, tray_selection(display).c_str(), False);
-	const bool owned = XGetSelectionOwner(display, selection) != None;
+	const ::Window owner = XGetSelectionOwner(display, selection);
 	XCloseDisplay(display);
-	return owned;
+	return owner;
 }
 
 namespace {
@@ -230,7 +213,7 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 		return B_ERROR;
 	}
 	Display* display = state.display;
-	ignore_errors_of(display);
+	XErrorFilter::Ignore(display);
 	const Atom selection = XInternAtom(display, tray_selection(display).c_str(), False);
 	state.tray = XGetSelectionOwner(display, selection);
 	if (state.tray == None) {
@@ -290,6 +273,17 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 			std::lock_guard guard(shared->lock);
 			shared->frame = BRect(x, y, x + shared->width - 1, y + shared->height - 1);
 		};
+		// Docked, the icon is said to be once the tray gave it its size:
+		// the first ConfigureNotify after the reparenting, or kSizeWait.
+		bool sizePending = false;
+		bool docked = false;
+		std::chrono::steady_clock::time_point sizeDeadline;
+		const auto say_docked = [shared, &sizePending, &docked] {
+			sizePending = false;
+			docked = true;
+			if (shared->hooks.docked)
+				shared->hooks.docked(true);
+		};
 		// Whether a passed-on primary click has opened the popup.
 		bool sentHover = false;
 		while (!shared->stopping) {
@@ -308,8 +302,17 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 				switch (event.type) {
 				case ReparentNotify:
 					update_frame();
-					if (event.xreparent.window == shared->window && hooks.docked)
-						hooks.docked(event.xreparent.parent != DefaultRootWindow(display));
+					if (event.xreparent.window != shared->window)
+						break;
+					if (event.xreparent.parent != DefaultRootWindow(display)) {
+						sizePending = !docked;
+						sizeDeadline = std::chrono::steady_clock::now() + kSizeWait;
+					} else {
+						sizePending = false;
+						docked = false;
+						if (hooks.docked)
+							hooks.docked(false);
+					}
 					break;
 				case ConfigureNotify:
 					if (event.xconfigure.window == shared->window) {
@@ -319,6 +322,12 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 						redraw = true;
 					}
 					update_frame();
+					if (event.xconfigure.window != shared->window)
+						break;
+					if (sizePending)
+						say_docked();
+					else if (docked && hooks.resized)
+						hooks.resized();
 					break;
 				case DestroyNotify:
 					// The tray gone, or the icon's window with it.
@@ -327,8 +336,11 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 						if (iconGone)
 							shared->window = 0;
 						if ((iconGone || event.xdestroywindow.window == shared->tray) &&
-						    hooks.docked)
+						    hooks.docked) {
+							sizePending = false;
+							docked = false;
 							hooks.docked(false);
+						}
 						break;
 					}
 				case Expose:
@@ -389,10 +401,18 @@ status_t XEmbedIcon::Start(int32 width, int32 height, std::string* error)
 				}
 				draw(display, shared->window, pixels, height);
 			}
+			if (sizePending && std::chrono::steady_clock::now() >= sizeDeadline)
+				say_docked();
 			struct pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0},
 			                        {shared->wakeUp, POLLIN, 0}};
+			int timeout = -1;
+			if (sizePending) {
+				const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+				    sizeDeadline - std::chrono::steady_clock::now());
+				timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
+			}
 			if (XPending(display) == 0)
-				poll(fds, 2, -1);
+				poll(fds, 2, timeout);
 			uint64_t count = 0;
 			(void)!read(shared->wakeUp, &count, sizeof(count));
 		}
@@ -413,6 +433,7 @@ void XEmbedIcon::Stop()
 		if (state.window != 0)
 			XDestroyWindow(state.display, state.window);
 		XCloseDisplay(state.display);
+		XErrorFilter::Forget(state.display);
 		state.display = nullptr;
 	}
 	if (state.wakeUp >= 0) {
@@ -443,6 +464,11 @@ BRect XEmbedIcon::ScreenFrame() const
 unsigned long XEmbedIcon::Window() const
 {
 	return mState->window;
+}
+
+unsigned long XEmbedIcon::Tray() const
+{
+	return mState->tray;
 }
 
 } // namespace BPrivate

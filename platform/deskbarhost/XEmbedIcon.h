@@ -29,8 +29,11 @@ public:
 		// B_MOUSE_MOVED, B_MOUSE_DOWN or B_MOUSE_UP at a root point; inside
 		// false once the pointer left the icon.
 		std::function<void(uint32 what, BPoint where, uint32 buttons, bool inside)> pointer;
-		// Docked (the tray took the window) or undocked (the tray went).
+		// Docked (the tray took the window and said its size, or did not
+		// within a moment) or undocked (the tray went).
 		std::function<void(bool docked)> docked;
+		// The tray gave the docked icon another size.
+		std::function<void()> resized;
 		// A colour dropped at a root point.
 		std::function<void(BPoint where, rgb_color color)> colorDropped;
 	};
@@ -44,6 +47,8 @@ public:
 	// Whether some client owns the system tray selection of the display's
 	// default screen ($DISPLAY when display is null).
 	static bool TrayOwned(const char* display = nullptr);
+	// That owner's window, 0 for none.
+	static unsigned long TrayOwner(const char* display = nullptr);
 
 	// Opens the display, makes the icon window of that size and asks the
 	// tray to dock it. B_ERROR with error saying why.
@@ -56,6 +61,8 @@ public:
 	BRect ScreenFrame() const;
 	// The window's X id, 0 before Start.
 	unsigned long Window() const;
+	// The tray it asked to dock with, 0 before Start.
+	unsigned long Tray() const;
 
 private:
 	struct State;

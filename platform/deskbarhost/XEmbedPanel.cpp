@@ -29,6 +29,10 @@ status_t XEmbedPanel::Start(std::string* error)
 		_Pointer(what, where, buttons, inside);
 	};
 	hooks.docked = [this](bool docked) { _Docked(docked); };
+	hooks.resized = [this] {
+		if (mDocked && mPlaced)
+			mPlaced(true, IconSize());
+	};
 	hooks.colorDropped = [this](BPoint where, rgb_color color) { _ColorDropped(where, color); };
 	mIcon = std::make_unique<XEmbedIcon>(std::move(hooks));
 	int32 width = 0;
@@ -62,6 +66,11 @@ void XEmbedPanel::Stop()
 		mIcon->Stop();
 }
 
+unsigned long XEmbedPanel::Tray() const
+{
+	return mIcon ? mIcon->Tray() : 0;
+}
+
 BPoint XEmbedPanel::_StripOrigin() const
 {
 	// The pixels sit at the icon's left, centred vertically.
@@ -86,11 +95,14 @@ void XEmbedPanel::_Docked(bool docked)
 		return;
 	if (docked && !mWindow->IsHidden())
 		mWindow->Hide();
-	else if (!docked && mWindow->IsHidden())
-		mWindow->Show();
-	const BRect icon = mIcon->ScreenFrame();
 	if (mPlaced)
-		mPlaced(docked, BPoint(icon.Width() + 1, icon.Height() + 1));
+		mPlaced(docked, IconSize());
+}
+
+BPoint XEmbedPanel::IconSize() const
+{
+	const BRect icon = mIcon->ScreenFrame();
+	return BPoint(icon.Width() + 1, icon.Height() + 1);
 }
 
 int32 XEmbedPanel::_TrayUnderIcon()

@@ -2,8 +2,8 @@
 // pixels shown by an XEmbedIcon, the pointer on the icon delivered to the
 // tray window, which is kept where its pixels are on the screen so that the
 // items' menus and popups open beside the icon; a colour dropped on the
-// icon is dropped on the item under it, as on the tray window. When the tray goes, the
-// tray window is shown again.
+// icon is dropped on the item under it, as on the tray window. When the
+// tray goes, where the tray window goes is its placement's to say.
 //
 // Stop from a thread other than the tray window's.
 #ifndef _XEMBED_PANEL_H
@@ -31,7 +31,9 @@ class XEmbedPanel
 public:
 	static constexpr int32 kPixelsIntervalMilliseconds = 250;
 
-	// placed(true, size) once docked, placed(false, ...) once the tray went.
+	// placed(true, size) once docked at the size the tray gave, and again
+	// whenever the tray resizes the icon; placed(false, ...) once the tray
+	// went. Called from the icon's thread.
 	XEmbedPanel(TrayWindow* window, std::function<void(bool docked, BPoint size)> placed);
 	~XEmbedPanel();
 
@@ -42,6 +44,10 @@ public:
 	void Stop();
 
 	bool Docked() const { return mDocked; }
+	// The tray the icon asked to dock with; 0 when it could not ask.
+	unsigned long Tray() const;
+	// The size the tray gave the icon.
+	BPoint IconSize() const;
 	// In the tray window's thread, after the host placed the window: back
 	// under the icon while docked.
 	void KeepUnderIcon();

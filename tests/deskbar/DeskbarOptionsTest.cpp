@@ -30,7 +30,7 @@ TEST(DeskbarOptions, WithoutArgumentsTheDefaults)
 	EXPECT_TRUE(options.items.empty());
 	EXPECT_EQ(options.script, "");
 	EXPECT_FALSE(options.help);
-	EXPECT_EQ(options.panel, BPrivate::PanelMode::kWindow);
+	EXPECT_EQ(options.panel, BPrivate::PanelMode::kAuto);
 }
 
 TEST(DeskbarOptions, EveryPanelModeName)

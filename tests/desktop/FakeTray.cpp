@@ -37,6 +37,16 @@ FakeTray::FakeTray(const std::string& display) : mState(std::make_unique<State>(
 	XSetSelectionOwner(x, selection, mState->window, CurrentTime);
 	mState->opcode = XInternAtom(x, "_NET_SYSTEM_TRAY_OPCODE", False);
 	mState->owns = XGetSelectionOwner(x, selection) == mState->window;
+	// A tray that starts tells the clients waiting for one.
+	XEvent manager{};
+	manager.xclient.type = ClientMessage;
+	manager.xclient.window = DefaultRootWindow(x);
+	manager.xclient.message_type = XInternAtom(x, "MANAGER", False);
+	manager.xclient.format = 32;
+	manager.xclient.data.l[0] = CurrentTime;
+	manager.xclient.data.l[1] = static_cast<long>(selection);
+	manager.xclient.data.l[2] = static_cast<long>(mState->window);
+	XSendEvent(x, DefaultRootWindow(x), False, StructureNotifyMask, &manager);
 	XSync(x, False);
 }
 

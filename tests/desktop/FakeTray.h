@@ -1,6 +1,7 @@
 // A system tray of the test's own: an X client that owns the tray selection
-// of the display's first screen, takes the dock requests sent to it and
-// embeds the icon window it is asked to, as a panel's tray does. Xlib stays
+// of the display's first screen (saying so with a MANAGER message on the
+// root window), takes the dock requests sent to it and embeds the icon
+// window it is asked to, as a panel's tray does. Xlib stays
 // in FakeTray.cpp, apart from the test framework's names.
 #ifndef CALIDRA_TESTS_FAKE_TRAY_H
 #define CALIDRA_TESTS_FAKE_TRAY_H
@@ -28,7 +29,7 @@ public:
 	FakeTray& operator=(const FakeTray&) = delete;
 
 	bool Owns() const;
-	// The first dock request within timeoutMs.
+	// The next dock request within timeoutMs.
 	DockRequest WaitForDock(int timeoutMs);
 	// Reparents window into the tray at (x, 0), sized width x height.
 	void Embed(unsigned long window, int x, int width, int height);

@@ -77,6 +77,24 @@ alignment=Right
 type=statusnotifier
 )";
 
+// lxqt-panel with its system tray beside the StatusNotifierItem area.
+constexpr char kLxqtTrayConfig[] = R"(panels=panel1
+
+[panel1]
+plugins=tray,statusnotifier
+position=Top
+desktop=0
+panelSize=28
+iconSize=22
+
+[tray]
+type=tray
+
+[statusnotifier]
+alignment=Right
+type=statusnotifier
+)";
+
 // A panel, and its configuration under $XDG_CONFIG_HOME (none where
 // configFile is null).
 struct PanelSetup
@@ -95,6 +113,7 @@ const PanelSetup kXfce = {"xfce4-panel",
                           "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
                           kPanelConfig};
 const PanelSetup kLxqt = {"lxqt-panel", {}, "lxqt/panel.conf", kLxqtConfig};
+const PanelSetup kLxqtTray = {"lxqt-panel", {}, "lxqt/panel.conf", kLxqtTrayConfig};
 
 // The colours as the panel shows them, blended where it scales the icon: a
 // channel well above the others.
@@ -173,7 +192,8 @@ class RealPanel : public testing::Test
 {
 protected:
 	// Xvfb, the session bus, the panel and the host with Calidra, once the
-	// watcher has the item. Skips (fails under CI) without the programs.
+	// watcher has the item, or the tray (mode null: the host's default).
+	// Skips (fails under CI) without the programs.
 	void StartSession(const PanelSetup& panel, const char* mode = "sni", const char* board = kBoard)
 	{
 		std::string missing;
@@ -218,24 +238,32 @@ protected:
 		if (panel.wantsDesktopCount) {
 			ASSERT_TRUE(mDesktopCount.Set(mDisplay));
 		}
-		std::vector<std::string> command = {mPanelProgram};
-		command.insert(command.end(), panel.arguments.begin(), panel.arguments.end());
-		ASSERT_TRUE(mPanel.Start(command, mEnvironment, mDirectory / "panel.log",
-		                         ChildProcess::OutputMode::kAppend));
+		mPanelSetup = &panel;
 		// auto docks where there is a tray, as xembed does.
-		const bool xembed = std::string(mode) != "sni";
-		ASSERT_TRUE(desktop::WaitUntil([&] { return xembed ? TrayOwned() : WatcherRuns(); }))
-		    << "the panel's tray never came: " << file_text(mDirectory / "panel.log");
+		const bool xembed = mode == nullptr || std::string(mode) != "sni";
+		ASSERT_NO_FATAL_FAILURE(StartPanel(xembed));
 		mHostLog = mDirectory / "host.log";
-		ASSERT_TRUE(mHost.Start(
-		    {kDeskbarExecutable, "--panel", mode, "--board", board, "--item", CALIDRA_EXECUTABLE},
-		    mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
+		std::vector<std::string> host = {kDeskbarExecutable, "--board", board, "--item",
+		                                 CALIDRA_EXECUTABLE};
+		if (mode != nullptr)
+			host.insert(host.end(), {"--panel", mode});
+		ASSERT_TRUE(mHost.Start(host, mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
 		ASSERT_TRUE(desktop::WaitUntil([&] {
-			return xembed ? file_text(mHostLog).find("in the panel's tray (XEmbed") !=
-			                    std::string::npos
+			return xembed ? file_text(mHostLog).find("deskbar: in the panel") != std::string::npos
 			              : !RegisteredItems().empty();
 		})) << "the item never joined the panel: "
 		    << file_text(mHostLog);
+	}
+
+	// The session's panel, once its tray (xembed) or its watcher is there.
+	void StartPanel(bool xembed)
+	{
+		std::vector<std::string> command = {mPanelProgram};
+		command.insert(command.end(), mPanelSetup->arguments.begin(), mPanelSetup->arguments.end());
+		ASSERT_TRUE(mPanel.Start(command, mEnvironment, mDirectory / "panel.log",
+		                         ChildProcess::OutputMode::kAppend));
+		ASSERT_TRUE(desktop::WaitUntil([&] { return xembed ? TrayOwned() : WatcherRuns(); }))
+		    << "the panel's tray never came: " << file_text(mDirectory / "panel.log");
 	}
 
 	void TearDown() override
@@ -415,6 +443,7 @@ protected:
 	desktop::Xvfb mXvfb;
 	DesktopCountHint mDesktopCount;
 	std::unique_ptr<PrivateSessionBus> mBus;
+	const PanelSetup* mPanelSetup = nullptr;
 	ChildProcess mPanel;
 	ChildProcess mHost;
 	std::string mDisplay;
@@ -472,12 +501,33 @@ TEST_F(RealPanel, LxqtShowsTheFirstReadingInTheSquare)
 	ExpectTheSquareAlone();
 }
 
-// With auto the tray docks in xfce4-panel's system tray and the strip keeps
-// its width, 1:1; the pointer on it opens the popup, the secondary button
-// the item's own menu, and a choice there recolours the digits.
+// lxqt-panel's system tray gives any icon a square: with no options the
+// strip is docked, found too narrow and handed to the panel's watcher,
+// which draws the square.
+TEST_F(RealPanel, LxqtsNarrowTrayHandsTheStripToItsWatcher)
+{
+	StartSession(kLxqtTray, nullptr);
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	EXPECT_TRUE(desktop::WaitUntil([&] { return !RegisteredItems().empty(); }))
+	    << "the item never registered: " << file_text(mHostLog);
+	const std::string said = file_text(mHostLog);
+	EXPECT_NE(said.find("deskbar: in the panel as a StatusNotifierItem (the tray gave "),
+	          std::string::npos)
+	    << said;
+	EXPECT_EQ(said.find("deskbar: in the panel's tray"), std::string::npos) << said;
+	ExpectTheSquareAlone();
+	EXPECT_EQ(CountWindows(mHost.Pid()), 0) << "the tray window shows beside the panel";
+}
+
+// With no options (auto) the tray docks in xfce4-panel's system tray and
+// the strip keeps its width, 1:1; the pointer on it opens the popup, the
+// secondary button the item's own menu, and a choice there recolours the
+// digits. The panel killed, the tray is back in its corner; a new panel
+// takes it again.
 TEST_F(RealPanel, XfceDocksTheStripWide)
 {
-	StartSession(kXfce, "auto");
+	StartSession(kXfce, nullptr);
 	if (IsSkipped() || HasFatalFailure())
 		return;
 	Box red;
@@ -492,9 +542,9 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 	if (HasFatalFailure())
 		return;
 
-	// The panel quits: the tray is back in its own window at the top right.
+	// The panel killed: the tray is back in its own window at the top right.
 	TypeKeys({"Escape"});
-	mPanel.Stop();
+	mPanel.Stop(SIGKILL);
 	EXPECT_TRUE(desktop::WaitUntil([&] {
 		XwdImage screen;
 		if (!Screenshot(&screen))
@@ -503,8 +553,27 @@ TEST_F(RealPanel, XfceDocksTheStripWide)
 		return !digits.IsEmpty() && digits.left > kScreenWidth - kStripDigitsWidth * 2;
 	})) << "the tray did not come back at its corner: "
 	    << file_text(mHostLog);
-	EXPECT_NE(file_text(mHostLog).find("deskbar: own window at right-top (no panel tray found)"),
-	          std::string::npos);
+	EXPECT_EQ(CountWindows(mHost.Pid()), 1) << "the tray window is not back";
+
+	// A new panel: docked again, the strip wide at the panel's left end
+	// (the pointer away from it, or its popup opens).
+	std::string ignored;
+	ChildProcess::Run({mXdotool, "mousemove", "400", "300"}, mEnvironment, &ignored);
+	ASSERT_NO_FATAL_FAILURE(StartPanel(true));
+	EXPECT_TRUE(desktop::WaitUntil([&] {
+		XwdImage screen;
+		if (!Screenshot(&screen))
+			return false;
+		const Box digits = find_in_panel(screen, reddish);
+		return !digits.IsEmpty() && digits.left < kStripDigitsWidth * 2 &&
+		       CountWindows(mHost.Pid()) == 0;
+	})) << "the new panel did not take the tray: "
+	    << file_text(mHostLog);
+	const std::string said = file_text(mHostLog);
+	const size_t docked = said.find("deskbar: in the panel's tray (XEmbed, ");
+	const size_t back = said.find("deskbar: own window at right-top (no panel tray found)", docked);
+	ASSERT_NE(back, std::string::npos) << said;
+	EXPECT_NE(said.find("deskbar: in the panel's tray (XEmbed, ", back), std::string::npos) << said;
 }
 
 // A colour dragged from another program onto the docked strip: the source

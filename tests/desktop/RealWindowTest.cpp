@@ -229,9 +229,12 @@ protected:
 		     "XDG_RUNTIME_DIR=" + mDirectory / "runtime", "HOME=" + mDirectory.Path(),
 		     "SDL_VIDEODRIVER=x11"},
 		    {kSessionBusVariable});
-		ASSERT_TRUE(mHost.Start({kDeskbarExecutable, "--board", kBoard, "--item",
-		                         CALIDRA_EXECUTABLE, "--scale", std::to_string(GetParam())},
-		                        mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
+		std::vector<std::string> command = {
+		    kDeskbarExecutable,        "--board", kBoard, "--item", CALIDRA_EXECUTABLE, "--scale",
+		    std::to_string(GetParam())};
+		command.insert(command.end(), mPanelArguments.begin(), mPanelArguments.end());
+		ASSERT_TRUE(
+		    mHost.Start(command, mEnvironment, mHostLog, ChildProcess::OutputMode::kAppend));
 	}
 
 	void TearDown() override
@@ -406,6 +409,8 @@ protected:
 		    << "item " << *shown << " outside the tray " << *tray;
 	}
 
+	// The own window, whatever panel the session may have.
+	std::vector<std::string> mPanelArguments = {"--panel", "window"};
 	std::string mXvfbProgram;
 	std::string mXdotool;
 	std::string mXwd;
@@ -422,7 +427,16 @@ protected:
 
 // Without a session bus the host starts none: none runs on its display while
 // it shows its digits, nor after it has ended.
-TEST_P(RealWindow, AHostWithoutASessionBusStartsNone)
+// The host as a user starts it, with no options: on a bare X server auto
+// finds no panel, says so, and neither starts a session bus to look for a
+// watcher nor complains that there is none.
+class RealWindowUnasked : public RealWindow
+{
+protected:
+	RealWindowUnasked() { mPanelArguments.clear(); }
+};
+
+TEST_P(RealWindowUnasked, AHostWithoutASessionBusStartsNone)
 {
 	Place tray;
 	Place shown;
@@ -430,6 +444,12 @@ TEST_P(RealWindow, AHostWithoutASessionBusStartsNone)
 	EXPECT_EQ(SessionBusProcesses(), "");
 	mHost.Stop();
 	EXPECT_EQ(SessionBusProcesses(), "");
+	const std::string said = file_text(mHostLog);
+	EXPECT_NE(said.find("deskbar: own window at right-top (no panel tray found)"),
+	          std::string::npos)
+	    << said;
+	// Nobody asked for the bus by name: its absence is no news.
+	EXPECT_EQ(said.find("session bus"), std::string::npos) << said;
 }
 
 TEST_P(RealWindow, TrayShowsTheReadingsInTheirColours)
@@ -684,6 +704,10 @@ TEST_P(RealWindow, AClickOnAnotherProgramOrItsTakingTheKeyboardClosesTheMenu)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RealWindow, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int32>& info) {
+	                         return "Scale" + std::to_string(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(Scales, RealWindowUnasked, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int32>& info) {
 	                         return "Scale" + std::to_string(info.param);
                          });

@@ -30,6 +30,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,20 @@ inline void PrintTo(const BPoint& point, std::ostream* out)
 constexpr const char* kCalidraExecutable = CALIDRA_EXECUTABLE;
 constexpr const char* kItemName = "Calidra";
 constexpr bigtime_t kTickInterval = 1500000;
+
+// Waits in real time, polling, for what a bus or an X server and the host's
+// threads do apart from the virtual clock; false after twenty seconds.
+template <typename Condition> bool eventually(Condition condition)
+{
+	constexpr auto kPatience = std::chrono::seconds(20);
+	const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > giveUp)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
+}
 
 class ItemFixture : public ClockFixture
 {
@@ -113,6 +130,18 @@ protected:
 	}
 
 	BView* Item() const { return mHost.ItemView(kItemName); }
+
+	// Whether the tray window is on the screen, not hidden for a panel.
+	bool TrayOnScreen()
+	{
+		BWindow* tray = mHost.TrayWindow();
+		if (!tray->Lock())
+			return false;
+		const int32 token = tray->_ServerToken();
+		tray->Unlock();
+		const std::vector<int32> shown = BPrivate::DisplayServer::Default().VisibleWindows();
+		return std::find(shown.begin(), shown.end(), token) != shown.end();
+	}
 
 	// Puts the pointer on the middle of the item, as a person would to open
 	// its popup, and lets any popup draw what the view sent it.

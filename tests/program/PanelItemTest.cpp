@@ -5,6 +5,7 @@
 // what the same choice in the own menu does.
 #include <BusLoop.h>
 #include <DisplayServer.h>
+#include <FakeWatcher.h>
 #include <PrivateSessionBus.h>
 #include <Screen.h>
 #include <ScriptRunner.h>
@@ -30,141 +31,6 @@ using BPrivate::PanelMode;
 using BPrivate::StatusNotifierItem;
 
 namespace {
-
-constexpr auto kPatience = std::chrono::seconds(20);
-
-template <typename Condition> bool eventually(Condition condition)
-{
-	const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > giveUp)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return true;
-}
-
-// A StatusNotifierWatcher as a panel runs one: it takes the well-known name,
-// keeps the services that registered and, as the panel's host does then,
-// reads each one's icon: the width of the first pixmap, 0 for none. It
-// counts the items' NewToolTip signals too, which come to it after any
-// registration the item sent before them.
-class FakeWatcher
-{
-public:
-	explicit FakeWatcher(const std::string& address)
-	{
-		std::string error;
-		EXPECT_EQ(mLoop.Open(address, &error), B_OK) << error;
-		mLoop.Perform([this](sd_bus* bus) {
-			EXPECT_GE(sd_bus_add_match(bus, &mToolTipSlot,
-			                           "type='signal',interface='org.kde.StatusNotifierItem',"
-			                           "member='NewToolTip'",
-			                           CountToolTip, this),
-			          0);
-		});
-		EXPECT_EQ(mLoop.Start(), B_OK);
-	}
-
-	~FakeWatcher()
-	{
-		mLoop.Perform([this](sd_bus*) {
-			mSlot = sd_bus_slot_unref(mSlot);
-			mToolTipSlot = sd_bus_slot_unref(mToolTipSlot);
-		});
-		mLoop.Stop();
-	}
-
-	void Appear()
-	{
-		static const sd_bus_vtable kVtable[] = {
-		    SD_BUS_VTABLE_START(0),
-		    SD_BUS_METHOD("RegisterStatusNotifierItem", "s", "", Register,
-		                  SD_BUS_VTABLE_UNPRIVILEGED),
-		    SD_BUS_VTABLE_END,
-		};
-		mLoop.Perform([this](sd_bus* bus) {
-			EXPECT_GE(sd_bus_add_object_vtable(bus, &mSlot, StatusNotifierItem::kWatcherPath,
-			                                   StatusNotifierItem::kWatcherInterface, kVtable,
-			                                   this),
-			          0);
-			EXPECT_GE(sd_bus_request_name(bus, StatusNotifierItem::kWatcherName, 0), 0);
-		});
-	}
-
-	void Vanish()
-	{
-		mLoop.Perform([this](sd_bus* bus) {
-			sd_bus_release_name(bus, StatusNotifierItem::kWatcherName);
-			mSlot = sd_bus_slot_unref(mSlot);
-		});
-	}
-
-	std::vector<std::string> Registered()
-	{
-		std::lock_guard guard(mLock);
-		return mRegistered;
-	}
-
-	std::vector<int32> IconWidthsAtRegistration()
-	{
-		std::lock_guard guard(mLock);
-		return mIconWidths;
-	}
-
-	int32 ToolTipsSeen()
-	{
-		std::lock_guard guard(mLock);
-		return mToolTips;
-	}
-
-private:
-	static int Register(sd_bus_message* call, void* self, sd_bus_error*)
-	{
-		const char* service = nullptr;
-		const int result = sd_bus_message_read(call, "s", &service);
-		if (result < 0)
-			return result;
-		FakeWatcher* watcher = static_cast<FakeWatcher*>(self);
-		const int32 width = FirstIconWidth(sd_bus_message_get_bus(call), service);
-		{
-			std::lock_guard guard(watcher->mLock);
-			watcher->mRegistered.push_back(service);
-			watcher->mIconWidths.push_back(width);
-		}
-		return sd_bus_reply_method_return(call, "");
-	}
-
-	static int CountToolTip(sd_bus_message*, void* self, sd_bus_error*)
-	{
-		FakeWatcher* watcher = static_cast<FakeWatcher*>(self);
-		std::lock_guard guard(watcher->mLock);
-		watcher->mToolTips++;
-		return 0;
-	}
-
-	static int32 FirstIconWidth(sd_bus* bus, const char* service)
-	{
-		sd_bus_message* reply = nullptr;
-		int32 width = 0;
-		if (sd_bus_get_property(bus, service, StatusNotifierItem::kPath,
-		                        StatusNotifierItem::kInterface, "IconPixmap", nullptr, &reply,
-		                        "a(iiay)") >= 0 &&
-		    sd_bus_message_enter_container(reply, 'a', "(iiay)") > 0 &&
-		    sd_bus_message_enter_container(reply, 'r', "iiay") > 0)
-			sd_bus_message_read(reply, "i", &width);
-		sd_bus_message_unref(reply);
-		return width;
-	}
-
-	BusLoop mLoop;
-	sd_bus_slot* mSlot = nullptr;
-	sd_bus_slot* mToolTipSlot = nullptr;
-	std::mutex mLock;
-	std::vector<std::string> mRegistered;
-	std::vector<int32> mIconWidths;
-	int32 mToolTips = 0;
-};
 
 // The item's signals on the bus, in the order they came: NewIcon,
 // NewToolTip, and XAyatanaNewLabel as "label:" and its text.
@@ -354,17 +220,6 @@ protected:
 		std::ifstream file(path);
 		const std::string dump{std::istreambuf_iterator<char>(file), {}};
 		return dump.substr(dump.find('\n') + 1);
-	}
-
-	bool TrayOnScreen()
-	{
-		BWindow* tray = host().TrayWindow();
-		if (!tray->Lock())
-			return false;
-		const int32 token = tray->_ServerToken();
-		tray->Unlock();
-		const std::vector<int32> shown = BPrivate::DisplayServer::Default().VisibleWindows();
-		return std::find(shown.begin(), shown.end(), token) != shown.end();
 	}
 
 	// The item's service on the bus, once the watcher has it.
