@@ -46,9 +46,13 @@ void remove_worker(const PeriodicWorker* worker)
 constexpr std::chrono::microseconds kSyncPause{50};
 constexpr long kNanosecondsPerSecond = 1000000000;
 
-itimerspec timer_setting(std::chrono::nanoseconds after)
+// The setting timerfd_settime takes, known by the call that takes it.
+template <typename Setting> Setting setting_taken_by(int (*)(int, int, const Setting*, Setting*));
+using TimerSetting = decltype(setting_taken_by(&timerfd_settime));
+
+TimerSetting timer_setting(std::chrono::nanoseconds after)
 {
-	itimerspec setting{};
+	TimerSetting setting{};
 	setting.it_value.tv_sec = static_cast<time_t>(after.count() / kNanosecondsPerSecond);
 	setting.it_value.tv_nsec = static_cast<long>(after.count() % kNanosecondsPerSecond);
 	return setting;
@@ -271,13 +275,13 @@ void PeriodicWorker::_LeaveBehind()
 
 void PeriodicWorker::_ArmWatch(std::chrono::nanoseconds after)
 {
-	const itimerspec setting = timer_setting(std::max(after, std::chrono::nanoseconds(1)));
+	const TimerSetting setting = timer_setting(std::max(after, std::chrono::nanoseconds(1)));
 	timerfd_settime(mWatchTimer, 0, &setting, nullptr);
 }
 
 void PeriodicWorker::_DisarmWatch()
 {
-	const itimerspec setting{};
+	const TimerSetting setting{};
 	timerfd_settime(mWatchTimer, 0, &setting, nullptr);
 }
 
