@@ -215,16 +215,7 @@ void HwmonBoard::_NoteGoneChannels()
 // together.
 void HwmonBoard::_Rescan()
 {
-	HwmonReader fresh(scan_hwmon_tree(mRoot, mDeadline), mDeadline);
-	fresh.ReadAll();
-	SlotChoice choice(fresh.Channels(), fresh.Readings(), mPins);
-	{
-		std::lock_guard guard(mChoiceLock);
-		mReader.Adopt(std::move(fresh));
-		mChoice = choice;
-	}
-	_WatchSlotted();
-	mRescans++;
+	_Adopt(HwmonReader(scan_hwmon_tree(mRoot, mDeadline), mDeadline));
 }
 
 // The channels of another machine that had none at its first answer, once
@@ -238,6 +229,14 @@ void HwmonBoard::_AskRemoteAgain()
 	HwmonReader fresh(offered_channels(*mRemote), mDeadline, mRemote);
 	if (fresh.Channels().empty())
 		return;
+	_Adopt(std::move(fresh));
+	mRemote->Notice("sensors of " + mRemote->Name() + ": " + Describe());
+}
+
+// A reader made aside, with its first round read, takes the old one's place
+// and its channels a new choice of slots.
+void HwmonBoard::_Adopt(HwmonReader&& fresh)
+{
 	fresh.ReadAll();
 	SlotChoice choice(fresh.Channels(), fresh.Readings(), mPins);
 	{
@@ -247,7 +246,6 @@ void HwmonBoard::_AskRemoteAgain()
 	}
 	_WatchSlotted();
 	mRescans++;
-	mRemote->Notice("sensors of " + mRemote->Name() + ": " + Describe());
 }
 
 void HwmonBoard::_WatchSlotted()

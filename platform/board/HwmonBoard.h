@@ -83,6 +83,7 @@ private:
 	void _NoteGoneChannels();
 	void _Rescan();
 	void _AskRemoteAgain();
+	void _Adopt(HwmonReader&& fresh);
 	void _WatchSlotted();
 	void _FollowTheTick();
 
