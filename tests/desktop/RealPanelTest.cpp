@@ -304,14 +304,7 @@ protected:
 		return items;
 	}
 
-	bool Screenshot(XwdImage* image)
-	{
-		std::string dump;
-		std::string error;
-		return ChildProcess::Run({mXwd, "-root", "-silent", "-display", mDisplay}, mEnvironment,
-		                         &dump) &&
-		       image->Parse(dump, &error);
-	}
+	bool Screenshot(XwdImage* image) { return image->Take(mXwd, mDisplay, mEnvironment); }
 
 	// The visible windows of a process.
 	int32 CountWindows(pid_t pid)

@@ -316,14 +316,7 @@ protected:
 		return found;
 	}
 
-	bool Screenshot(XwdImage* image)
-	{
-		std::string dump;
-		std::string error;
-		return ChildProcess::Run({mXwd, "-root", "-silent", "-display", mDisplay}, mEnvironment,
-		                         &dump) &&
-		       image->Parse(dump, &error);
-	}
+	bool Screenshot(XwdImage* image) { return image->Take(mXwd, mDisplay, mEnvironment); }
 
 	void MovePointer(int32 x, int32 y)
 	{

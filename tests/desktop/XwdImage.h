@@ -6,6 +6,7 @@
 #ifndef CALIDRA_TESTS_XWD_IMAGE_H
 #define CALIDRA_TESTS_XWD_IMAGE_H
 
+#include <ChildProcess.h>
 #include <GraphicsDefs.h>
 
 #include <bit>
@@ -16,6 +17,17 @@
 class XwdImage
 {
 public:
+	// The whole screen of `display`, dumped by the `xwd` program at `xwd`.
+	bool Take(const std::string& xwd, const std::string& display,
+	          const std::vector<std::string>& environment)
+	{
+		std::string dump;
+		std::string error;
+		return ChildProcess::Run({xwd, "-root", "-silent", "-display", display}, environment,
+		                         &dump) &&
+		       Parse(dump, &error);
+	}
+
 	// False, with why in *error, for anything but a 32-bit true-colour dump.
 	bool Parse(const std::string& bytes, std::string* error)
 	{
